@@ -1,0 +1,77 @@
+// The desktop operations the program relies on, behind one narrow interface so that the
+// window inventory and the toggle build and run without Windows (tests use a fake desktop).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// A top-level window handle as the desktop gives it: a 32-bit value (64-bit Windows keeps
+// window handles within 32 significant bits).
+using WindowId = std::uint32_t;
+using ProcessId = std::uint32_t;
+
+struct ProcessEntry {
+    ProcessId id = 0;
+    std::u16string exeName; // bare file name as the process list gives it, case kept
+};
+
+// Raised when a file exists but cannot be opened for reading; carries the message the user sees:
+// Cannot open file "<full path>". <the system's error text>
+class FileOpenError : public std::runtime_error {
+  public:
+    explicit FileOpenError(std::u16string message)
+        : std::runtime_error("Cannot open file"), message_(std::move(message)) {}
+    const std::u16string& Message() const { return message_; }
+
+  private:
+    std::u16string message_;
+};
+
+// Text rules that count bytes of the user's ANSI code page.
+class AnsiCodePage {
+  public:
+    virtual ~AnsiCodePage() = default;
+    // Length of the text converted to the ANSI code page, in bytes.
+    virtual std::size_t ByteLength(const std::u16string& text) const = 0;
+    // Bytes of the ANSI code page converted to UTF-16.
+    virtual std::u16string Decode(const std::string& bytes) const = 0;
+};
+
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+
+    // Process snapshot, in snapshot order; empty when no snapshot can be taken.
+    virtual std::vector<ProcessEntry> Processes() = 0;
+    // Calls visit for each top-level window in the system's order until it returns false.
+    virtual void EnumWindows(const std::function<bool(WindowId)>& visit) = 0;
+    virtual WindowId Owner(WindowId window) = 0;                         // 0 when none
+    virtual ProcessId WindowProcessId(WindowId window) = 0;              // 0 when no such window
+    virtual std::u16string WindowTitle(WindowId window) = 0;             // empty on failure
+    virtual WindowId FindWindowByTitle(const std::u16string& title) = 0; // exact title, 0 if none
+    virtual bool IsVisible(WindowId window) = 0;
+    // Hides or shows the window and waits until its program has done so.
+    virtual void SetVisible(WindowId window, bool visible) = 0;
+    // Queues the change; it takes effect when the window's program next processes messages.
+    virtual void SetVisibleAsync(WindowId window, bool visible) = 0;
+    // False when the window's program does not answer within a short time.
+    virtual bool IsResponding(WindowId window) = 0;
+
+    // Locale comparison of two texts (negative, zero, positive), case-sensitive.
+    virtual int CompareText(const std::u16string& a, const std::u16string& b) = 0;
+    virtual const AnsiCodePage& CodePage() const = 0;
+
+    virtual bool FileExists(const std::u16string& path) = 0; // a file, not a directory
+    // The whole file, or throws FileOpenError when it exists but cannot be opened.
+    virtual std::string ReadFile(const std::u16string& path) = 0;
+    // Opens the file with the shell's default action; failures pass in silence.
+    virtual void ShellOpen(const std::u16string& path) = 0;
+};
+
+} // namespace desktop

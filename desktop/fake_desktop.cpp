@@ -1,0 +1,286 @@
+#include "desktop/fake_desktop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace desktop {
+
+namespace {
+
+// Converts with iconv, replacing what cannot be converted by '?' as Windows does.
+std::string Convert(const std::string& from, const std::string& to, const std::string& input,
+                    std::size_t unitSize, const std::string& replacement) {
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("iconv cannot convert " + from + " to " + to);
+    }
+    std::string output;
+    std::string in = input;
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        output.append(buffer, outPtr);
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // Skip one unit of input that cannot be converted or is incomplete.
+            const std::size_t skip = std::min(unitSize, inLeft);
+            inPtr += skip;
+            inLeft -= skip;
+            output += replacement;
+        }
+    }
+    iconv_close(cd);
+    return output;
+}
+
+std::string ToBytes(const std::u16string& text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+std::u16string FromBytes(const std::string& bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * 2),
+              reinterpret_cast<char*>(text.data()));
+    return text;
+}
+
+char16_t FoldCase(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+} // namespace
+
+IconvCodePage::IconvCodePage(unsigned codePage) : name_(codePage == 936 ? "CP936" : "CP1252") {
+    if (codePage != 936 && codePage != 1252) {
+        throw std::invalid_argument("code page 936 or 1252 only");
+    }
+}
+
+std::string IconvCodePage::Encode(const std::u16string& text) const {
+    return Convert("UTF-16LE", name_, ToBytes(text), 2, "?");
+}
+
+std::size_t IconvCodePage::ByteLength(const std::u16string& text) const {
+    return Encode(text).size();
+}
+
+std::u16string IconvCodePage::Decode(const std::string& bytes) const {
+    return FromBytes(Convert(name_, "UTF-16LE", bytes, 1, std::string("\xFD\xFF", 2)));
+}
+
+FakeDesktop::FakeDesktop(unsigned codePage) : codePage_(codePage) {}
+
+void FakeDesktop::AddProcess(ProcessId id, const std::u16string& exeName) {
+    processes_.push_back({id, exeName});
+}
+
+WindowId FakeDesktop::AddWindow(ProcessId processId, const std::u16string& title, bool visible,
+                                WindowId owner) {
+    const WindowId id = nextWindow_;
+    nextWindow_ += 0x12;
+    windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}});
+    return id;
+}
+
+void FakeDesktop::CloseWindow(WindowId window) {
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [&](const FakeWindow& w) { return w.id == window; }),
+                   windows_.end());
+}
+
+void FakeDesktop::EndProcess(ProcessId id) {
+    processes_.erase(std::remove_if(processes_.begin(), processes_.end(),
+                                    [&](const ProcessEntry& p) { return p.id == id; }),
+                     processes_.end());
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [&](const FakeWindow& w) { return w.processId == id; }),
+                   windows_.end());
+}
+
+void FakeDesktop::SetHung(ProcessId id, bool hung) {
+    hung_.erase(std::remove(hung_.begin(), hung_.end(), id), hung_.end());
+    if (hung) {
+        hung_.push_back(id);
+        return;
+    }
+    // The program processes messages again: queued requests run in order.
+    for (FakeWindow& window : windows_) {
+        if (window.processId == id) {
+            for (bool visible : window.queuedVisibility) {
+                window.visible = visible;
+                visibilityChanges_.push_back(window.id);
+            }
+            window.queuedVisibility.clear();
+        }
+    }
+}
+
+void FakeDesktop::PutFile(const std::u16string& path, const std::string& bytes, bool locked) {
+    files_[path] = FakeFile{bytes, false, locked};
+}
+
+void FakeDesktop::PutDirectory(const std::u16string& path) {
+    files_[path] = FakeFile{{}, true, false};
+}
+
+const FakeWindow* FakeDesktop::Window(WindowId window) const {
+    for (const FakeWindow& w : windows_) {
+        if (w.id == window) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+FakeWindow* FakeDesktop::Find(WindowId window) {
+    return const_cast<FakeWindow*>(static_cast<const FakeDesktop*>(this)->Window(window));
+}
+
+bool FakeDesktop::IsHung(ProcessId id) const {
+    return std::find(hung_.begin(), hung_.end(), id) != hung_.end();
+}
+
+void FakeDesktop::Count() {
+    ++calls_;
+    if (beforeCall_) {
+        beforeCall_();
+    }
+}
+
+std::vector<ProcessEntry> FakeDesktop::Processes() {
+    Count();
+    return snapshotFails_ ? std::vector<ProcessEntry>{} : processes_;
+}
+
+void FakeDesktop::EnumWindows(const std::function<bool(WindowId)>& visit) {
+    Count();
+    // Taken first, as the system does, so windows closing meanwhile are still reported.
+    std::vector<WindowId> ids;
+    for (const FakeWindow& window : windows_) {
+        ids.push_back(window.id);
+    }
+    for (WindowId id : ids) {
+        if (!visit(id)) {
+            return;
+        }
+    }
+}
+
+WindowId FakeDesktop::Owner(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w ? w->owner : 0;
+}
+
+ProcessId FakeDesktop::WindowProcessId(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w ? w->processId : 0;
+}
+
+std::u16string FakeDesktop::WindowTitle(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w ? w->title : std::u16string();
+}
+
+WindowId FakeDesktop::FindWindowByTitle(const std::u16string& title) {
+    Count();
+    for (const FakeWindow& w : windows_) {
+        if (w.title == title) {
+            return w.id;
+        }
+    }
+    return 0;
+}
+
+bool FakeDesktop::IsVisible(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w && w->visible;
+}
+
+void FakeDesktop::SetVisible(WindowId window, bool visible) {
+    Count();
+    FakeWindow* w = Find(window);
+    if (!w) {
+        return;
+    }
+    if (IsHung(w->processId)) {
+        // A real desktop would block here until the program recovers.
+        ++blockingCallsOnHung_;
+        w->queuedVisibility.push_back(visible);
+        return;
+    }
+    w->visible = visible;
+    visibilityChanges_.push_back(window);
+}
+
+void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
+    Count();
+    FakeWindow* w = Find(window);
+    if (!w) {
+        return;
+    }
+    if (IsHung(w->processId)) {
+        w->queuedVisibility.push_back(visible);
+        return;
+    }
+    w->visible = visible;
+    visibilityChanges_.push_back(window);
+}
+
+bool FakeDesktop::IsResponding(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w && !IsHung(w->processId);
+}
+
+int FakeDesktop::CompareText(const std::u16string& a, const std::u16string& b) {
+    Count();
+    // Like a locale comparison: letters compare without case first; lower case wins a tie.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) {
+            return FoldCase(a[i]) < FoldCase(b[i]) ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] > b[i] ? -1 : 1; // 'a' (0x61) before 'A' (0x41)
+        }
+    }
+    return 0;
+}
+
+bool FakeDesktop::FileExists(const std::u16string& path) {
+    Count();
+    const auto found = files_.find(path);
+    return found != files_.end() && !found->second.directory;
+}
+
+std::string FakeDesktop::ReadFile(const std::u16string& path) {
+    Count();
+    const auto found = files_.find(path);
+    if (found == files_.end() || found->second.directory || found->second.locked) {
+        throw FileOpenError(u"Cannot open file \"" + path +
+                            u"\". The process cannot access the file because it is being used "
+                            u"by another process.");
+    }
+    return found->second.bytes;
+}
+
+void FakeDesktop::ShellOpen(const std::u16string& path) {
+    Count();
+    openedFiles_.push_back(path);
+}
+
+} // namespace desktop

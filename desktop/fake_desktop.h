@@ -1,0 +1,103 @@
+// A small model of a desktop for tests: processes, top-level windows in z-order with owner,
+// title, visibility and a hung flag, files beside the program, and a real ANSI code page
+// (936 or 1252, through iconv). Counts the calls made to it.
+#pragma once
+
+#include "desktop/desktop.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+class IconvCodePage : public AnsiCodePage {
+  public:
+    explicit IconvCodePage(unsigned codePage); // 936 or 1252
+    std::size_t ByteLength(const std::u16string& text) const override;
+    std::u16string Decode(const std::string& bytes) const override;
+    std::string Encode(const std::u16string& text) const;
+
+  private:
+    std::string name_;
+};
+
+struct FakeWindow {
+    WindowId id = 0;
+    ProcessId processId = 0;
+    WindowId owner = 0;
+    std::u16string title;
+    bool visible = true;
+    std::vector<bool> queuedVisibility; // SetVisibleAsync requests not yet processed
+};
+
+struct FakeFile {
+    std::string bytes;
+    bool directory = false;
+    bool locked = false; // held open without sharing by another program
+};
+
+class FakeDesktop : public Desktop {
+  public:
+    explicit FakeDesktop(unsigned codePage = 936);
+
+    // Building the model. Windows are enumerated in the order they were added (top first).
+    void AddProcess(ProcessId id, const std::u16string& exeName);
+    WindowId AddWindow(ProcessId processId, const std::u16string& title, bool visible = true,
+                       WindowId owner = 0);
+    void CloseWindow(WindowId window);
+    void EndProcess(ProcessId id); // its windows close too
+    void SetHung(ProcessId id, bool hung);
+    void SetSnapshotFails(bool fails) { snapshotFails_ = fails; }
+    void PutFile(const std::u16string& path, const std::string& bytes, bool locked = false);
+    void PutDirectory(const std::u16string& path);
+    // Runs before every call made to the desktop, so a test can change the desktop mid-scan.
+    void SetBeforeCall(std::function<void()> hook) { beforeCall_ = std::move(hook); }
+
+    // Reading the model back.
+    const FakeWindow* Window(WindowId window) const;
+    bool IsHung(ProcessId id) const;
+    std::size_t Calls() const { return calls_; }
+    void ResetCalls() { calls_ = 0; }
+    std::size_t BlockingCallsOnHungWindows() const { return blockingCallsOnHung_; }
+    std::vector<WindowId> VisibilityChanges() const { return visibilityChanges_; }
+    const std::vector<std::u16string>& OpenedFiles() const { return openedFiles_; }
+    const IconvCodePage& Ansi() const { return codePage_; }
+
+    std::vector<ProcessEntry> Processes() override;
+    void EnumWindows(const std::function<bool(WindowId)>& visit) override;
+    WindowId Owner(WindowId window) override;
+    ProcessId WindowProcessId(WindowId window) override;
+    std::u16string WindowTitle(WindowId window) override;
+    WindowId FindWindowByTitle(const std::u16string& title) override;
+    bool IsVisible(WindowId window) override;
+    void SetVisible(WindowId window, bool visible) override;
+    void SetVisibleAsync(WindowId window, bool visible) override;
+    bool IsResponding(WindowId window) override;
+    int CompareText(const std::u16string& a, const std::u16string& b) override;
+    const AnsiCodePage& CodePage() const override { return codePage_; }
+    bool FileExists(const std::u16string& path) override;
+    std::string ReadFile(const std::u16string& path) override;
+    void ShellOpen(const std::u16string& path) override;
+
+  private:
+    void Count();
+    FakeWindow* Find(WindowId window);
+
+    IconvCodePage codePage_;
+    std::vector<ProcessEntry> processes_;
+    std::vector<FakeWindow> windows_;
+    std::vector<ProcessId> hung_;
+    std::map<std::u16string, FakeFile> files_;
+    std::vector<std::u16string> openedFiles_;
+    std::vector<WindowId> visibilityChanges_;
+    std::function<void()> beforeCall_;
+    WindowId nextWindow_ = 0x10010;
+    bool snapshotFails_ = false;
+    std::size_t calls_ = 0;
+    std::size_t blockingCallsOnHung_ = 0;
+};
+
+} // namespace desktop

@@ -1,0 +1,167 @@
+#include "desktop/win32_desktop.h"
+
+#include "desktop/unique_handle.h"
+#include "desktop/win32_text.h"
+
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <climits>
+
+namespace desktop {
+
+namespace {
+
+struct FileTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Release(Handle handle) { CloseHandle(handle); }
+};
+using UniqueFile = UniqueHandle<FileTraits>;
+
+// A window whose program does not answer within this time gets its change queued.
+constexpr UINT kResponseTimeoutMs = 50;
+
+BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
+    const auto& visit = *reinterpret_cast<const std::function<bool(WindowId)>*>(context);
+    return visit(FromHwnd(window)) ? TRUE : FALSE;
+}
+
+int ClampedLength(std::size_t length) {
+    return length > INT_MAX ? INT_MAX : static_cast<int>(length);
+}
+
+} // namespace
+
+std::size_t Win32CodePage::ByteLength(const std::u16string& text) const {
+    if (text.empty()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(WideCharToMultiByte(
+        CP_ACP, 0, Wide(text), ClampedLength(text.size()), nullptr, 0, nullptr, nullptr));
+}
+
+std::u16string Win32CodePage::Decode(const std::string& bytes) const {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = ClampedLength(bytes.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), units);
+    return FromWide(text);
+}
+
+std::vector<ProcessEntry> Win32Desktop::Processes() {
+    std::vector<ProcessEntry> processes;
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return processes;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        processes.push_back(
+            {entry.th32ProcessID, FromWide(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH))});
+    }
+    return processes;
+}
+
+void Win32Desktop::EnumWindows(const std::function<bool(WindowId)>& visit) {
+    ::EnumWindows(&VisitWindow, reinterpret_cast<LPARAM>(&visit));
+}
+
+WindowId Win32Desktop::Owner(WindowId window) {
+    return FromHwnd(GetWindow(ToHwnd(window), GW_OWNER));
+}
+
+ProcessId Win32Desktop::WindowProcessId(WindowId window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(ToHwnd(window), &processId);
+    return processId;
+}
+
+std::u16string Win32Desktop::WindowTitle(WindowId window) {
+    wchar_t title[255] = {};
+    const int length = GetWindowTextW(ToHwnd(window), title, 255);
+    return FromWide(title, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+WindowId Win32Desktop::FindWindowByTitle(const std::u16string& title) {
+    // An empty title asks for a window whose title is empty, never for any window.
+    return FromHwnd(FindWindowW(nullptr, Wide(title)));
+}
+
+bool Win32Desktop::IsVisible(WindowId window) {
+    return IsWindowVisible(ToHwnd(window)) != FALSE;
+}
+
+void Win32Desktop::SetVisible(WindowId window, bool visible) {
+    ShowWindow(ToHwnd(window), visible ? SW_SHOW : SW_HIDE);
+}
+
+void Win32Desktop::SetVisibleAsync(WindowId window, bool visible) {
+    ShowWindowAsync(ToHwnd(window), visible ? SW_SHOW : SW_HIDE);
+}
+
+bool Win32Desktop::IsResponding(WindowId window) {
+    // A window of a program that stopped processing messages would make ShowWindow wait until it
+    // recovers. SMTO_ABORTIFHUNG answers at once for a program the system already calls hung;
+    // the timeout catches one that stopped just now.
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(ToHwnd(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                               kResponseTimeoutMs, &result) != 0;
+}
+
+int Win32Desktop::CompareText(const std::u16string& a, const std::u16string& b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, 0, Wide(a), ClampedLength(a.size()), Wide(b),
+                          ClampedLength(b.size())) -
+           CSTR_EQUAL;
+}
+
+bool Win32Desktop::FileExists(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string Win32Desktop::ReadFile(const std::u16string& path) {
+    // Others may read the file while it is open, but not write it.
+    UniqueFile file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        throw FileOpenError(u"Cannot open file \"" + path + u"\". " + SystemErrorText(error));
+    }
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buffer[64 * 1024];
+    DWORD read = 0;
+    while (::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    return bytes;
+}
+
+void Win32Desktop::ShellOpen(const std::u16string& path) {
+    ShellExecuteW(nullptr, nullptr, Wide(path), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::u16string SystemErrorText(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string message = length ? FromWide(text, length) : std::u16string();
+    LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+} // namespace desktop

@@ -1,0 +1,39 @@
+// The desktop operations on the real Windows API (wide functions).
+#pragma once
+
+#include "desktop/desktop.h"
+
+namespace desktop {
+
+class Win32CodePage : public AnsiCodePage {
+  public:
+    std::size_t ByteLength(const std::u16string& text) const override;
+    std::u16string Decode(const std::string& bytes) const override;
+};
+
+class Win32Desktop : public Desktop {
+  public:
+    std::vector<ProcessEntry> Processes() override;
+    void EnumWindows(const std::function<bool(WindowId)>& visit) override;
+    WindowId Owner(WindowId window) override;
+    ProcessId WindowProcessId(WindowId window) override;
+    std::u16string WindowTitle(WindowId window) override;
+    WindowId FindWindowByTitle(const std::u16string& title) override;
+    bool IsVisible(WindowId window) override;
+    void SetVisible(WindowId window, bool visible) override;
+    void SetVisibleAsync(WindowId window, bool visible) override;
+    bool IsResponding(WindowId window) override;
+    int CompareText(const std::u16string& a, const std::u16string& b) override;
+    const AnsiCodePage& CodePage() const override { return codePage_; }
+    bool FileExists(const std::u16string& path) override;
+    std::string ReadFile(const std::u16string& path) override;
+    void ShellOpen(const std::u16string& path) override;
+
+  private:
+    Win32CodePage codePage_;
+};
+
+// The system's text for an error code, without the trailing line break.
+std::u16string SystemErrorText(unsigned long error);
+
+} // namespace desktop

@@ -1,0 +1,133 @@
+#include "forms/window_scan.h"
+
+#include "forms/title_list.h"
+
+#include <array>
+
+using desktop::ProcessId;
+using desktop::WindowId;
+
+namespace {
+
+// "csrss.exe" is the Windows client/server runtime; an older list misspelt it "crss.exe".
+constexpr std::array<std::u16string_view, 9> kExcludedProcesses = {
+    u"system",  u"svchost.exe", u"[system process]", u"explorer.exe", u"lsass.exe",
+    u"alg.exe", u"smss.exe",    u"csrss.exe",        u"ctfmon.exe"};
+
+std::u16string FoldAsciiCase(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+    }
+    return text;
+}
+
+std::u16string Decimal(std::uint32_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+bool IsPathDelimiter(char16_t c) {
+    return c == u'\\' || c == u'/' || c == u':';
+}
+
+std::size_t AfterLastDelimiter(const std::u16string& path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsPathDelimiter(path[i - 1])) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool HasNoOwner(desktop::Desktop& desktop, WindowId window) {
+    return desktop.Owner(window) == 0;
+}
+
+bool EnumProcessWindowProc(desktop::Desktop& desktop, WindowId window,
+                           TProcessWindowSearch& search) {
+    if (desktop.WindowProcessId(window) == search.processId && HasNoOwner(desktop, window)) {
+        search.window = window;
+        return false;
+    }
+    return true;
+}
+
+WindowId FindProcessMainWindow(desktop::Desktop& desktop, ProcessId processId) {
+    TProcessWindowSearch search{processId, 0};
+    desktop.EnumWindows(
+        [&](WindowId window) { return EnumProcessWindowProc(desktop, window, search); });
+    return search.window;
+}
+
+std::unordered_map<ProcessId, WindowId> FindMainWindows(desktop::Desktop& desktop) {
+    std::unordered_map<ProcessId, WindowId> mainWindows;
+    desktop.EnumWindows([&](WindowId window) {
+        const ProcessId processId = desktop.WindowProcessId(window);
+        // Only the first unowned window counts, so later windows of a found process are skipped
+        // without asking for their owner.
+        if (mainWindows.count(processId) == 0 && HasNoOwner(desktop, window)) {
+            mainWindows.emplace(processId, window);
+        }
+        return true;
+    });
+    return mainWindows;
+}
+
+bool IsExcludedProcess(const std::u16string& exeName, const std::u16string& ownExeName) {
+    const std::u16string name = FoldAsciiCase(exeName);
+    for (std::u16string_view excluded : kExcludedProcesses) {
+        if (name == excluded) {
+            return true;
+        }
+    }
+    return name == FoldAsciiCase(ownExeName);
+}
+
+std::u16string ShortenText(const desktop::AnsiCodePage& codePage, const std::u16string& text,
+                           std::uint32_t maxLength) {
+    if (maxLength >= codePage.ByteLength(text)) {
+        return text;
+    }
+    const std::size_t keep = maxLength >= 2 ? maxLength - 2 : 0;
+    return text.substr(0, keep) + u"..";
+}
+
+std::u16string FormatEntryText(const desktop::AnsiCodePage& codePage, const std::u16string& exeName,
+                               const std::u16string& title, ProcessId processId, WindowId window) {
+    return u"进程: " + exeName + u", [" + ShortenText(codePage, title, 100) + u"], 进程ID：" +
+           Decimal(processId) + u", 窗体ID:" + Decimal(window);
+}
+
+std::u16string ExtractFileName(const std::u16string& path) {
+    return path.substr(AfterLastDelimiter(path));
+}
+
+std::u16string ExtractFilePath(const std::u16string& path) {
+    return path.substr(0, AfterLastDelimiter(path));
+}
+
+void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items,
+                        const std::u16string& exePath) {
+    const std::u16string ownExeName = ExtractFileName(exePath);
+    const auto processes = desktop.Processes();
+    const auto mainWindows =
+        processes.empty() ? decltype(FindMainWindows(desktop)){} : FindMainWindows(desktop);
+    for (const desktop::ProcessEntry& process : processes) {
+        const auto found = mainWindows.find(process.id);
+        if (found == mainWindows.end() || IsExcludedProcess(process.exeName, ownExeName)) {
+            continue;
+        }
+        const WindowId window = found->second;
+        items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
+                                        desktop.WindowTitle(window), process.id, window),
+                        window);
+    }
+    AddTitleListWindow(desktop, items, ExtractFilePath(exePath));
+    items.AlphaSort([&](const std::u16string& a, const std::u16string& b) {
+        return desktop.CompareText(a, b);
+    });
+}

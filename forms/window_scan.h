@@ -1,0 +1,50 @@
+// Building the window list: one entry for the main window of each running program, plus the
+// first window named in the title list, sorted by text.
+#pragma once
+
+#include "desktop/desktop.h"
+#include "forms/tree_items.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+// What a search for one process's main window carries through the window enumeration.
+struct TProcessWindowSearch {
+    desktop::ProcessId processId = 0;
+    desktop::WindowId window = 0;
+};
+
+bool HasNoOwner(desktop::Desktop& desktop, desktop::WindowId window);
+
+// Enumeration step: returns false (stop) once the window is the process's first unowned one.
+bool EnumProcessWindowProc(desktop::Desktop& desktop, desktop::WindowId window,
+                           TProcessWindowSearch& search);
+
+// The first top-level window, in enumeration order, of the process that has no owner; 0 if none.
+desktop::WindowId FindProcessMainWindow(desktop::Desktop& desktop, desktop::ProcessId processId);
+
+// The same answer as FindProcessMainWindow for every process at once, from one enumeration.
+std::unordered_map<desktop::ProcessId, desktop::WindowId>
+FindMainWindows(desktop::Desktop& desktop);
+
+// True for the fixed system processes and for the program's own file name; ASCII case folded.
+bool IsExcludedProcess(const std::u16string& exeName, const std::u16string& ownExeName);
+
+// Texts longer than maxLength bytes of the ANSI code page are cut to maxLength - 2 UTF-16
+// units and given "..": the test counts bytes, the cut counts characters.
+std::u16string ShortenText(const desktop::AnsiCodePage& codePage, const std::u16string& text,
+                           std::uint32_t maxLength);
+
+std::u16string FormatEntryText(const desktop::AnsiCodePage& codePage, const std::u16string& exeName,
+                               const std::u16string& title, desktop::ProcessId processId,
+                               desktop::WindowId window);
+
+// The file name after the last path delimiter, and the folder up to and including it.
+std::u16string ExtractFileName(const std::u16string& path);
+std::u16string ExtractFilePath(const std::u16string& path);
+
+// Appends an entry per program with a main window (excluded ones and this program aside),
+// then the title-list entry, then sorts the whole list. Never clears it: an error from the
+// title list leaves what was appended, unsorted.
+void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items, const std::u16string& exePath);
