@@ -1,5 +1,16 @@
+// Program start-up: the application object, the main window, the About box, the message loop.
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "toolkit/application.h"
+
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    using toolkit::Application;
+    Application.Initialize();
+    Application.SetTitle(u"Tarnwick - Quobble");
+    Application.CreateForm(Form1);
+    Application.CreateForm(AboutBox);
+    Application.Run();
     return 0;
 }

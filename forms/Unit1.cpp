@@ -1,0 +1,94 @@
+#include "forms/Unit1.h"
+
+#include "forms/Unit2.h"
+#include "forms/title_list.h"
+#include "forms/toggle.h"
+#include "forms/window_scan.h"
+#include "toolkit/application.h"
+
+using namespace toolkit;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+FormSettings MainFormSettings() {
+    FormSettings settings;
+    settings.className = u"TForm1";
+    settings.caption = u"Tarnwick Quobble";
+    settings.bounds = {318, 273, 591, 473};
+    return settings;
+}
+
+} // namespace
+
+TForm1::TForm1(TApplication& application)
+    : TForm(application, MainFormSettings()),
+      Button1(*this, nullptr, {508, 436, 75, 25}, akRight | akBottom, {u"&Refresh"}),
+      Button2(*this, nullptr, {8, 436, 75, 25}, akLeft | akBottom, {u"&Tack"}),
+      RzCheckTree1(*this, nullptr, {8, 8, 573, 417}, akLeft | akTop | akRight | akBottom, {19}),
+      Button3(*this, nullptr, {428, 436, 75, 25}, akRight | akBottom, {u"&S/H"}),
+      Button4(*this, nullptr, {88, 436, 75, 25}, akLeft | akBottom, {u"&About"}) {
+    Button1.OnClick = [this] { Button1Click(); };
+    Button2.OnClick = [this] { Button2Click(); };
+    Button3.OnClick = [this] { Button3Click(); };
+    Button4.OnClick = [this] { Button4Click(); };
+    OnCreate = [this] { FormCreate(); };
+    OnShow = [this] { FormShow(); };
+    OnDestroy = [this] { FormDestroy(); };
+}
+
+std::u16string TForm1::ExeDirectory() const {
+    return ExtractFilePath(Application().ExeName());
+}
+
+void TForm1::ScanProcessWindows() {
+    ::ScanProcessWindows(desktop_, RzCheckTree1, Application().ExeName());
+}
+
+void TForm1::Button1Click() {
+    RzCheckTree1.Clear();
+    ScanProcessWindows();
+}
+
+void TForm1::FormShow() {
+    ScanProcessWindows();
+}
+
+void TForm1::Button3Click() {
+    ToggleTickedWindows(desktop_, RzCheckTree1);
+}
+
+void TForm1::Button2Click() {
+    OpenTitleList(desktop_, ExeDirectory());
+}
+
+void TForm1::FormCreate() {
+    // Alt+F12 reaches this window from any program. A refused registration (another program
+    // holds the key) passes in silence: "&S/H" still works.
+    FHotKeyAtom.reset(GlobalAddAtomW(L"hotkey"));
+    RegisterHotKey(Handle(), FHotKeyAtom.get(), kHotKeyModifiers, kHotKeyVirtualKey);
+}
+
+void TForm1::FormDestroy() {
+    FHotKeyAtom.reset();
+}
+
+void TForm1::Button4Click() {
+    AboutBox->ShowModal();
+}
+
+void TForm1::WMHotKey(WPARAM, LPARAM lParam) {
+    if (IsToggleHotKey(static_cast<std::uintptr_t>(lParam))) {
+        Button3Click();
+    }
+}
+
+bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_HOTKEY) {
+        WMHotKey(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,39 @@
+// The main window: the window list, its four buttons and the global hot key.
+#pragma once
+
+#include "desktop/win32_desktop.h"
+#include "toolkit/check_tree.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+
+class TForm1 : public toolkit::TForm {
+  public:
+    explicit TForm1(toolkit::TApplication& application);
+
+    toolkit::TButton Button1;
+    toolkit::TButton Button2;
+    toolkit::TRzCheckTree RzCheckTree1;
+    toolkit::TButton Button3;
+    toolkit::TButton Button4;
+
+    void Button1Click();
+    void FormShow();
+    void Button3Click();
+    void Button2Click();
+    void FormCreate();
+    void FormDestroy();
+    void Button4Click();
+
+  protected:
+    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  private:
+    void WMHotKey(WPARAM wParam, LPARAM lParam);
+    void ScanProcessWindows();
+    std::u16string ExeDirectory() const;
+
+    desktop::Win32Desktop desktop_;
+    toolkit::UniqueGlobalAtom FHotKeyAtom;
+};
+
+extern TForm1* Form1;

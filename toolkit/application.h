@@ -1,0 +1,80 @@
+// The application object: the invisible application window that carries the task-bar button
+// and owns every form, the forms themselves, the message loop and the error box.
+#pragma once
+
+#include "toolkit/handles.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+class TForm;
+
+class TApplication {
+  public:
+    TApplication() = default;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+    ~TApplication();
+
+    void Initialize();
+    void SetTitle(const std::u16string& title);
+    const std::u16string& Title() const { return title_; }
+
+    // Creates the form, its window and its controls, runs its create handler, and keeps it.
+    // The first form created is the main form.
+    template <typename Form> void CreateForm(Form*& reference) {
+        auto form = std::make_unique<Form>(*this);
+        reference = form.get();
+        Adopt(std::move(form));
+    }
+
+    // Shows the main form (or goes straight to the minimised state when started so) and runs
+    // the message loop until Terminate. Then destroys the forms, the latest created first.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    void Minimize();
+    void Restore();
+    bool IsMinimized() const;
+
+    HWND Handle() const { return window_.get(); }
+    HICON Icon() const { return icon_; }
+    std::u16string ExeName() const;
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+    // Reports the exception being handled in a modal error box; call from a catch block.
+    void HandleException();
+
+    // Told when the application has been minimised or restored.
+    std::function<void()> OnMinimize;
+    std::function<void()> OnRestore;
+
+    // Lets the dialog manager handle keyboard navigation and access keys for the form that has
+    // the message's window. Returns true when the message was handled.
+    bool PreTranslate(MSG& message);
+
+  private:
+    void Adopt(std::unique_ptr<TForm> form);
+    void DestroyForms();
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::u16string title_;
+    UniqueWindow window_;
+    HICON icon_ = nullptr; // shared resource icon, not destroyed
+    std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<HWND> hiddenByMinimize_;
+    bool mainFormPending_ = false;
+    bool terminated_ = false;
+};
+
+// The program's one application object.
+extern TApplication Application;
+
+} // namespace toolkit

@@ -1,0 +1,340 @@
+#include "toolkit/form.h"
+
+#include "desktop/win32_text.h"
+#include "toolkit/application.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace toolkit {
+
+using desktop::Wide;
+
+int ScaleForDpi(int value, UINT dpi) {
+    return MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TForm& form, TControl* parent, DesignRect rect, unsigned anchors)
+    : form_(form), parent_(parent), design_(rect), anchors_(anchors) {
+    form.AddControl(*this);
+}
+
+void TControl::CreateHandle() {
+    const WindowClass wc = Class();
+    const UINT dpi = form_.Dpi();
+    handle_.reset(CreateWindowExW(wc.exStyle, wc.className, Wide(wc.text),
+                                  wc.style | WS_CHILD | WS_VISIBLE, ScaleForDpi(design_.left, dpi),
+                                  ScaleForDpi(design_.top, dpi), ScaleForDpi(design_.width, dpi),
+                                  ScaleForDpi(design_.height, dpi), form_.ParentWindowOf(*this),
+                                  nullptr, GetModuleHandleW(nullptr), nullptr));
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font()), FALSE);
+    AfterCreate();
+}
+
+void TControl::Layout(UINT dpi) {
+    RECT client{};
+    GetClientRect(GetParent(Handle()), &client);
+    const DesignRect parentDesign = parent_ ? parent_->Design() : form_.DesignClient();
+    // Each anchored edge keeps its designed distance to the same edge of the parent.
+    const auto place = [dpi](int start, int size, int parentSize, int actualParentSize,
+                             bool anchoredStart, bool anchoredEnd, int& outStart, int& outSize) {
+        const int startMargin = ScaleForDpi(start, dpi);
+        const int endMargin = ScaleForDpi(parentSize - start - size, dpi);
+        outSize = ScaleForDpi(size, dpi);
+        outStart = startMargin;
+        if (anchoredStart && anchoredEnd) {
+            outSize = std::max(0, actualParentSize - startMargin - endMargin);
+        } else if (anchoredEnd) {
+            outStart = actualParentSize - endMargin - outSize;
+        }
+    };
+    int x = 0, y = 0, width = 0, height = 0;
+    place(design_.left, design_.width, parentDesign.width, client.right, anchors_ & akLeft,
+          anchors_ & akRight, x, width);
+    place(design_.top, design_.height, parentDesign.height, client.bottom, anchors_ & akTop,
+          anchors_ & akBottom, y, height);
+    SetWindowPos(Handle(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TForm
+
+TForm::TForm(TApplication& application, FormSettings settings)
+    : application_(application), settings_(std::move(settings)) {}
+
+TForm::~TForm() = default;
+
+HWND TForm::ParentWindowOf(const TControl& control) const {
+    return control.Parent() ? control.Parent()->Handle() : Handle();
+}
+
+RECT TForm::OuterRectFor(int clientWidth, int clientHeight) const {
+    RECT rect{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectExForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
+                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)),
+                             dpi_);
+    return rect;
+}
+
+void TForm::Create() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = &TForm::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = application_.Icon();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = Wide(settings_.className);
+    RegisterClassExW(&windowClass);
+
+    DWORD style = WS_CLIPCHILDREN;
+    DWORD exStyle = WS_EX_CONTROLPARENT;
+    if (settings_.border == BorderStyle::bsDialog) {
+        style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        exStyle |= WS_EX_DLGMODALFRAME;
+    } else {
+        style |= WS_OVERLAPPEDWINDOW;
+    }
+    CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style,
+                    settings_.bounds.left, settings_.bounds.top, settings_.bounds.width,
+                    settings_.bounds.height, application_.Handle(), nullptr, instance, this);
+    ApplyDpi(GetDpiForWindow(Handle()));
+    for (TControl* control : controls_) {
+        control->CreateHandle();
+    }
+    LayoutControls();
+    if (OnCreate) {
+        OnCreate();
+    }
+}
+
+void TForm::Destroy() {
+    if (!window_) {
+        return;
+    }
+    ShowWindow(Handle(), SW_HIDE);
+    visible_ = false;
+    if (OnDestroy) {
+        OnDestroy();
+    }
+    window_.reset();
+}
+
+void TForm::ApplyDpi(UINT dpi) {
+    dpi_ = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+    font_.reset(CreateFontW(ScaleForDpi(settings_.fontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE,
+                            FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                            Wide(settings_.fontFace)));
+    const RECT outer = OuterRectFor(ScaleForDpi(settings_.bounds.width, dpi_),
+                                    ScaleForDpi(settings_.bounds.height, dpi_));
+    SetWindowPos(Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::LayoutControls() {
+    for (TControl* control : controls_) {
+        if (control->Handle()) {
+            control->Layout(dpi_);
+        }
+    }
+}
+
+void TForm::Show() {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (settings_.position == Position::poScreenCenter) {
+            RECT rect{};
+            GetWindowRect(Handle(), &rect);
+            const int width = rect.right - rect.left;
+            const int height = rect.bottom - rect.top;
+            SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                         (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (!visible_) {
+        visible_ = true;
+        // The show handler fills the form before it first appears; an error in it is reported
+        // and the form is shown all the same.
+        if (OnShow) {
+            try {
+                OnShow();
+            } catch (...) {
+                application_.HandleException();
+            }
+        }
+    }
+    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(Handle());
+}
+
+void TForm::Hide() {
+    ShowWindow(Handle(), SW_HIDE);
+    visible_ = false;
+}
+
+int TForm::ShowModal() {
+    std::vector<HWND> disabled;
+    for (HWND other = GetWindow(GetDesktopWindow(), GW_CHILD); other;
+         other = GetWindow(other, GW_HWNDNEXT)) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(other, &processId);
+        if (other != Handle() && processId == GetCurrentProcessId() && IsWindowVisible(other) &&
+            IsWindowEnabled(other)) {
+            EnableWindow(other, FALSE);
+            disabled.push_back(other);
+        }
+    }
+    modal_ = true;
+    modalResult_ = mrNone;
+    Show();
+    MSG message{};
+    while (modalResult_ == mrNone) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+            // The program is ending: close with the cancel result and let the main loop see it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            modalResult_ = mrCancel;
+            break;
+        }
+        if (!application_.PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    // Enable the others before hiding, so that activation goes back to them.
+    for (HWND other : disabled) {
+        EnableWindow(other, TRUE);
+    }
+    Hide();
+    modal_ = false;
+    return modalResult_;
+}
+
+TControl* TForm::ControlOf(HWND window) const {
+    for (TControl* control : controls_) {
+        if (control->Handle() == window) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_.reset(window);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->window_.release();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // An exception must not unwind through the system's frames: report it and go on.
+    try {
+        return form->Dispatch(message, wParam, lParam);
+    } catch (...) {
+        form->application_.HandleException();
+        return 0;
+    }
+}
+
+LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (HandleMessage(message, wParam, lParam, result)) {
+        return result;
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool isMainForm = application_.MainForm() == this;
+    switch (message) {
+    case WM_COMMAND:
+        if (TControl* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
+            control->Command(HIWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto& header = *reinterpret_cast<NMHDR*>(lParam);
+        LRESULT result = 0;
+        if (TControl* control = ControlOf(header.hwndFrom);
+            control && control->Notify(header, result)) {
+            return result;
+        }
+        break;
+    }
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) {
+            if (isMainForm) {
+                // Minimising the main form minimises the application, which hides its forms.
+                application_.Minimize();
+            }
+            return 0;
+        }
+        LayoutControls();
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && isMainForm) {
+            application_.Minimize();
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        ApplyDpi(dpi_);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        for (TControl* control : controls_) {
+            SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), TRUE);
+            control->DpiChanged(dpi_);
+        }
+        LayoutControls();
+        return 0;
+    }
+    case WM_ACTIVATE:
+        // Keep the focused control across deactivation, as a dialog does.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) {
+                focusOnShow_ = focus;
+            }
+        } else {
+            HWND focus = focusOnShow_ && IsWindow(focusOnShow_)
+                             ? focusOnShow_
+                             : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+            if (focus) {
+                SetFocus(focus);
+            }
+        }
+        return 0;
+    case WM_CLOSE:
+        if (modal_) {
+            modalResult_ = mrCancel;
+        } else if (isMainForm) {
+            application_.Terminate();
+        } else {
+            Hide();
+        }
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    }
+    return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+} // namespace toolkit
