@@ -23,52 +23,79 @@ std::u16string DecodeUtf16(const std::string& bytes, std::size_t start, bool big
     return text;
 }
 
-// Decodes UTF-8 from start; returns false (and leaves text partial) on any invalid sequence.
+// The range the byte after a lead byte must fall in, by the well-formed UTF-8 table: it keeps
+// out overlong forms, surrogates and code points above U+10FFFF.
+struct Utf8Lead {
+    std::size_t length; // 0 for a byte that cannot start a sequence
+    unsigned char low, high;
+};
+
+Utf8Lead ClassifyLead(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return {2, 0x80, 0xBF};
+    }
+    if (lead == 0xE0) {
+        return {3, 0xA0, 0xBF};
+    }
+    if (lead == 0xED) {
+        return {3, 0x80, 0x9F};
+    }
+    if (lead >= 0xE1 && lead <= 0xEF) {
+        return {3, 0x80, 0xBF};
+    }
+    if (lead == 0xF0) {
+        return {4, 0x90, 0xBF};
+    }
+    if (lead >= 0xF1 && lead <= 0xF3) {
+        return {4, 0x80, 0xBF};
+    }
+    if (lead == 0xF4) {
+        return {4, 0x80, 0x8F};
+    }
+    return {0, 0, 0};
+}
+
+// Decodes UTF-8 from start, putting one U+FFFD in place of each invalid sequence (its longest
+// valid beginning, as Windows and most editors do), so the valid text around it stays readable.
+// Returns false when anything was replaced.
 bool DecodeUtf8(const std::string& bytes, std::size_t start, std::u16string& text) {
     text.clear();
     text.reserve(bytes.size() - start);
+    bool valid = true;
     std::size_t i = start;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::uint32_t code = 0;
-        std::size_t length = 0;
-        std::uint32_t minimum = 0;
         if (lead < 0x80) {
             text.push_back(lead);
             ++i;
             continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            code = lead & 0x1F, length = 2, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            code = lead & 0x0F, length = 3, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            code = lead & 0x07, length = 4, minimum = 0x10000;
-        } else {
-            return false;
         }
-        if (i + length > bytes.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
+        const Utf8Lead kind = ClassifyLead(lead);
+        std::uint32_t code = lead & (0x7F >> kind.length);
+        std::size_t taken = 1;
+        while (taken < kind.length && i + taken < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + taken]);
+            const bool fits =
+                taken == 1 ? (next >= kind.low && next <= kind.high) : (next & 0xC0) == 0x80;
+            if (!fits) {
+                break;
             }
             code = (code << 6) | (next & 0x3F);
+            ++taken;
         }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        if (code >= 0x10000) {
+        i += taken;
+        if (kind.length == 0 || taken < kind.length) {
+            text.push_back(u'\uFFFD');
+            valid = false;
+        } else if (code >= 0x10000) {
             code -= 0x10000;
             text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
             text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
         } else {
             text.push_back(static_cast<char16_t>(code));
         }
-        i += length;
     }
-    return true;
+    return valid;
 }
 
 bool HasNonAscii(const std::string& bytes) {
@@ -99,10 +126,8 @@ std::u16string DecodeTitleFile(const std::string& bytes, const desktop::AnsiCode
     }
     std::u16string text;
     if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-        // Invalid sequences after a UTF-8 mark still leave the valid part readable.
-        if (!DecodeUtf8(bytes, 3, text)) {
-            text = codePage.Decode(bytes.substr(3));
-        }
+        // The mark says UTF-8: a damaged sequence must not turn the rest into ANSI.
+        DecodeUtf8(bytes, 3, text);
         return UpToNul(text);
     }
     // A NUL ends the text before the encoding is guessed, so bytes after it play no part.
