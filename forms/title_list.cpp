@@ -2,6 +2,7 @@
 
 #include "forms/window_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -138,22 +139,23 @@ std::u16string DecodeTitleFile(const std::string& bytes, const desktop::AnsiCode
     return UpToNul(codePage.Decode(content));
 }
 
+bool LineReader::Next(std::u16string_view& line) {
+    if (position_ >= text_.size()) {
+        return false;
+    }
+    const std::size_t end = std::min(text_.find_first_of(u"\r\n", position_), text_.size());
+    line = text_.substr(position_, end - position_);
+    const bool crLf = end + 1 < text_.size() && text_[end] == u'\r' && text_[end + 1] == u'\n';
+    position_ = end + (crLf ? 2 : 1);
+    return true;
+}
+
 std::vector<std::u16string> SplitLines(const std::u16string& text) {
     std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char16_t c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.emplace_back(text, start, i - start);
-            i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size()) {
-        lines.emplace_back(text, start, text.size() - start);
+    LineReader reader(text);
+    std::u16string_view line;
+    while (reader.Next(line)) {
+        lines.emplace_back(line);
     }
     return lines;
 }
@@ -185,27 +187,56 @@ std::u16string TitleListPath(const std::u16string& exeDirectory) {
     return exeDirectory + u"Config.txt";
 }
 
+namespace {
+
+// Adds the window that has this exact title, when there is one and it is not listed yet.
+bool AddWindowTitled(desktop::Desktop& desktop, TreeItems& items, const std::u16string& title) {
+    const desktop::WindowId window = desktop.FindWindowByTitle(title);
+    if (window == 0 || IsWindowListed(items, window)) {
+        return false;
+    }
+    const desktop::ProcessId processId = desktop.WindowProcessId(window);
+    std::u16string exeName;
+    GetProcessExeName(desktop, processId, exeName);
+    items.AddObject(FormatEntryText(desktop.CodePage(), exeName, title, processId, window), window);
+    return true;
+}
+
+} // namespace
+
 void AddTitleListWindow(desktop::Desktop& desktop, TreeItems& items,
                         const std::u16string& exeDirectory) {
     const std::u16string path = TitleListPath(exeDirectory);
-    std::vector<std::u16string> titles;
+    std::u16string text;
     if (desktop.FileExists(path)) {
-        titles = SplitLines(DecodeTitleFile(desktop.ReadFile(path), desktop.CodePage()));
+        text = DecodeTitleFile(desktop.ReadFile(path), desktop.CodePage());
     }
-    if (titles.empty()) {
-        FillDefaultTitles(titles);
+    // Any text yields at least one line, so only an empty one leaves the list empty.
+    if (text.empty()) {
+        std::vector<std::u16string> defaults;
+        FillDefaultTitles(defaults);
+        for (const std::u16string& title : defaults) {
+            if (AddWindowTitled(desktop, items, title)) {
+                return;
+            }
+        }
+        return;
     }
-    for (const std::u16string& title : titles) {
-        const desktop::WindowId window = desktop.FindWindowByTitle(title);
-        if (window == 0 || IsWindowListed(items, window)) {
+    LineReader reader(text);
+    std::u16string_view line;
+    std::u16string title;
+    bool lookedUp = false;
+    while (reader.Next(line)) {
+        // The same title as the line before finds the same window, which was missing or listed,
+        // so a run of one line (a file of nothing but breaks, say) costs one lookup.
+        if (lookedUp && line == title) {
             continue;
         }
-        const desktop::ProcessId processId = desktop.WindowProcessId(window);
-        std::u16string exeName;
-        GetProcessExeName(desktop, processId, exeName);
-        items.AddObject(FormatEntryText(desktop.CodePage(), exeName, title, processId, window),
-                        window);
-        return;
+        title.assign(line);
+        lookedUp = true;
+        if (AddWindowTitled(desktop, items, title)) {
+            return;
+        }
     }
 }
 

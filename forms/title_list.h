@@ -6,6 +6,7 @@
 #include "forms/tree_items.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Text of a title-list file: UTF-16 (LE or BE) or UTF-8 with a byte-order mark, UTF-8 without
@@ -14,7 +15,18 @@
 std::u16string DecodeTitleFile(const std::string& bytes, const desktop::AnsiCodePage& codePage);
 
 // Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds no line; empty lines
-// stay. Nothing is trimmed.
+// stay. Nothing is trimmed. Reads one line at a time, so a huge file never becomes a huge list.
+class LineReader {
+  public:
+    explicit LineReader(std::u16string_view text) : text_(text) {}
+    // The next line, a view into the text; false after the last one.
+    bool Next(std::u16string_view& line);
+
+  private:
+    std::u16string_view text_;
+    std::size_t position_ = 0;
+};
+
 std::vector<std::u16string> SplitLines(const std::u16string& text);
 
 void FillDefaultTitles(std::vector<std::u16string>& titles);

@@ -345,6 +345,17 @@ TEST_F(TitleListTest, AHugeFileIsReadToItsEnd) {
     EXPECT_EQ(Windows(items), std::vector<WindowId>{target});
 }
 
+// A run of one line asks the desktop once, not once per line.
+TEST_F(TitleListTest, ARunOfOneLineIsLookedUpOnce) {
+    desktop.AddProcess(10, u"chat.exe");
+    const WindowId target = desktop.AddWindow(10, u"Target");
+    desktop.PutFile(kConfigPath, std::string(20000, '\n') + "Target");
+    desktop.ResetCalls();
+    Add();
+    EXPECT_EQ(Windows(items), std::vector<WindowId>{target});
+    EXPECT_LT(desktop.Calls(), 100u);
+}
+
 TEST_F(TitleListTest, AMegabyteLineIsOneTitle) {
     desktop.AddProcess(10, u"chat.exe");
     const std::u16string longTitle(1u << 20, u'w');
