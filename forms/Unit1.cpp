@@ -28,11 +28,16 @@ TForm1::TForm1(TApplication& application)
       Button2(*this, nullptr, {8, 436, 75, 25}, akLeft | akBottom, {u"&Tack"}),
       RzCheckTree1(*this, nullptr, {8, 8, 573, 417}, akLeft | akTop | akRight | akBottom, {19}),
       Button3(*this, nullptr, {428, 436, 75, 25}, akRight | akBottom, {u"&S/H"}),
+      RzTrayIcon1(*this, &PopupMenu1), N1{u"隐藏/还原(R)", [this] { N1Click(); }},
+      N2{u"-", nullptr}, X1{u"退出(&X)", [this] { X1Click(); }},
       Button4(*this, nullptr, {88, 436, 75, 25}, akLeft | akBottom, {u"&About"}) {
     Button1.OnClick = [this] { Button1Click(); };
     Button2.OnClick = [this] { Button2Click(); };
     Button3.OnClick = [this] { Button3Click(); };
     Button4.OnClick = [this] { Button4Click(); };
+    PopupMenu1.Add(N1);
+    PopupMenu1.Add(N2);
+    PopupMenu1.Add(X1);
     OnCreate = [this] { FormCreate(); };
     OnShow = [this] { FormShow(); };
     OnDestroy = [this] { FormDestroy(); };
@@ -51,8 +56,13 @@ void TForm1::Button1Click() {
     ScanProcessWindows();
 }
 
+void TForm1::Loaded() {
+    RzTrayIcon1.Loaded();
+}
+
 void TForm1::FormShow() {
     ScanProcessWindows();
+    RzTrayIcon1.SetHint(Caption());
 }
 
 void TForm1::Button3Click() {
@@ -72,6 +82,14 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
     FHotKeyAtom.reset();
+}
+
+void TForm1::X1Click() {
+    Application().Terminate();
+}
+
+void TForm1::N1Click() {
+    RzTrayIcon1.RestoreFromTray();
 }
 
 void TForm1::Button4Click() {

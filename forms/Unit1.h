@@ -5,6 +5,8 @@
 #include "toolkit/check_tree.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/popup_menu.h"
+#include "toolkit/tray_icon.h"
 
 class TForm1 : public toolkit::TForm {
   public:
@@ -14,6 +16,11 @@ class TForm1 : public toolkit::TForm {
     toolkit::TButton Button2;
     toolkit::TRzCheckTree RzCheckTree1;
     toolkit::TButton Button3;
+    toolkit::TRzTrayIcon RzTrayIcon1;
+    toolkit::TPopupMenu PopupMenu1;
+    toolkit::TMenuItem N1;
+    toolkit::TMenuItem N2;
+    toolkit::TMenuItem X1;
     toolkit::TButton Button4;
 
     void Button1Click();
@@ -22,9 +29,12 @@ class TForm1 : public toolkit::TForm {
     void Button2Click();
     void FormCreate();
     void FormDestroy();
+    void X1Click();
+    void N1Click();
     void Button4Click();
 
   protected:
+    void Loaded() override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   private:

@@ -109,6 +109,7 @@ void TForm::Create() {
         control->CreateHandle();
     }
     LayoutControls();
+    Loaded();
     if (OnCreate) {
         OnCreate();
     }

@@ -122,6 +122,9 @@ class TForm {
     HWND ParentWindowOf(const TControl& control) const;
 
   protected:
+    // Components that need the form's window (the tray icon) set themselves up here, after
+    // the controls exist and before OnCreate runs.
+    virtual void Loaded() {}
     // Messages a form class handles itself; return true when handled.
     virtual bool HandleMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
                                LRESULT& /*result*/) {

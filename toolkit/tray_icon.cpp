@@ -1,0 +1,184 @@
+#include "toolkit/tray_icon.h"
+
+#include "desktop/win32_text.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+namespace toolkit {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TRzTrayIconWindow";
+constexpr UINT kIconId = 1;
+constexpr UINT kIconMessage = WM_APP + 1;
+
+} // namespace
+
+TRzTrayIcon::TRzTrayIcon(TForm& form, TPopupMenu* popupMenu) : form_(form), popupMenu_(popupMenu) {}
+
+TRzTrayIcon::~TRzTrayIcon() {
+    RemoveIcon();
+    TApplication& application = form_.Application();
+    application.OnMinimize = nullptr;
+    application.OnRestore = nullptr;
+}
+
+void TRzTrayIcon::Loaded() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &TRzTrayIcon::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);
+    // A hidden top-level window, not a message-only one: only top-level windows hear the task
+    // bar's "TaskbarCreated" broadcast.
+    window_.reset(CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  instance, this));
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+
+    TApplication& application = form_.Application();
+    if (application.Icon()) {
+        icon_.reset(CopyIcon(application.Icon()));
+    }
+    application.OnMinimize = [this] { MinimizeApp(); };
+    application.OnRestore = [this] { RestoreApp(); };
+    if (enabled_ && !AddIcon()) {
+        enabled_ = false;
+    }
+}
+
+NOTIFYICONDATAW TRzTrayIcon::IconData(UINT flags) const {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_.get();
+    data.uID = kIconId;
+    data.uFlags = flags;
+    data.uCallbackMessage = kIconMessage;
+    data.hIcon = icon_.get();
+    const std::size_t length = std::min(hint_.size(), std::size(data.szTip) - 1);
+    std::copy_n(hint_.begin(), length, data.szTip);
+    return data;
+}
+
+bool TRzTrayIcon::AddIcon() {
+    NOTIFYICONDATAW data = IconData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    // When the icon still exists (the shell kept it), adding fails but changing it works.
+    added_ = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+    return added_;
+}
+
+void TRzTrayIcon::RemoveIcon() {
+    if (!added_) {
+        return;
+    }
+    NOTIFYICONDATAW data = IconData(0);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    added_ = false;
+}
+
+void TRzTrayIcon::SetHint(const std::u16string& hint) {
+    hint_ = hint;
+    if (added_) {
+        NOTIFYICONDATAW data = IconData(NIF_TIP);
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+}
+
+void TRzTrayIcon::MinimizeApp() {
+    // The task-bar button goes with the application window; the icon stays.
+    if (enabled_ && hideOnMinimize_) {
+        ShowWindow(form_.Application().Handle(), SW_HIDE);
+    }
+}
+
+void TRzTrayIcon::RestoreApp() {
+    // The restore that RestoreFromTray itself causes must not start it again.
+    if (!restoring_) {
+        RestoreFromTray();
+    }
+}
+
+void TRzTrayIcon::RestoreFromTray() {
+    if (menuOpen_) {
+        return;
+    }
+    TApplication& application = form_.Application();
+    restoring_ = true;
+    application.Restore();
+    restoring_ = false;
+    if (enabled_) {
+        ShowWindow(application.Handle(), SW_RESTORE);
+        SetForegroundWindow(application.Handle());
+    }
+}
+
+void TRzTrayIcon::OpenMenu() {
+    if (!popupMenu_ || menuOpen_) {
+        return;
+    }
+    POINT at{};
+    GetCursorPos(&at);
+    SetForegroundWindow(form_.Handle());
+    menuOpen_ = true;
+    popupMenu_->Popup(form_.Handle(), at);
+    menuOpen_ = false;
+}
+
+LRESULT CALLBACK TRzTrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* icon =
+            static_cast<TRzTrayIcon*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon));
+    }
+    auto* icon = reinterpret_cast<TRzTrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    }
+    if (!icon) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    try {
+        return icon->Dispatch(window, message, wParam, lParam);
+    } catch (...) {
+        icon->form_.Application().HandleException();
+        return 0;
+    }
+}
+
+LRESULT TRzTrayIcon::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kIconMessage) {
+        // The low word of lParam carries the mouse message (the shell's classic protocol).
+        switch (LOWORD(lParam)) {
+        case WM_LBUTTONDBLCLK:
+            RestoreFromTray();
+            break;
+        case WM_RBUTTONUP:
+            OpenMenu();
+            break;
+        }
+        return 0;
+    }
+    if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+        if (enabled_ && !AddIcon()) {
+            enabled_ = false;
+        }
+        return 0;
+    }
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam) {
+            RemoveIcon();
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace toolkit

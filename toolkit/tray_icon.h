@@ -1,0 +1,61 @@
+// The notification-area icon: added while its form is created, hides the program there when it
+// is minimised, brings it back on a left double-click, opens its menu when the right button is
+// released, comes back when the task bar is re-created, and is removed with its form.
+#pragma once
+
+#include "toolkit/handles.h"
+#include "toolkit/popup_menu.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+namespace toolkit {
+
+class TApplication;
+class TForm;
+
+class TRzTrayIcon {
+  public:
+    TRzTrayIcon(TForm& form, TPopupMenu* popupMenu);
+    TRzTrayIcon(const TRzTrayIcon&) = delete;
+    TRzTrayIcon& operator=(const TRzTrayIcon&) = delete;
+    ~TRzTrayIcon();
+
+    // Adds the icon with a copy of the application icon and no tip, and takes over the
+    // application's minimise and restore notifications.
+    void Loaded();
+
+    bool Enabled() const { return enabled_; }
+    bool HideOnMinimize() const { return hideOnMinimize_; }
+    const std::u16string& Hint() const { return hint_; }
+    void SetHint(const std::u16string& hint);
+
+    void RestoreFromTray();
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    NOTIFYICONDATAW IconData(UINT flags) const;
+    bool AddIcon();
+    void RemoveIcon();
+    void MinimizeApp();
+    void RestoreApp();
+    void OpenMenu();
+
+    TForm& form_;
+    TPopupMenu* popupMenu_;
+    UniqueWindow window_; // receives the icon's mouse messages and the task bar's broadcast
+    UniqueIcon icon_;
+    std::u16string hint_;
+    UINT taskbarCreated_ = 0;
+    bool enabled_ = true;
+    bool hideOnMinimize_ = true;
+    bool added_ = false;
+    bool menuOpen_ = false;
+    bool restoring_ = false;
+};
+
+} // namespace toolkit
