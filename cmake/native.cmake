@@ -1,4 +1,11 @@
 # Native (Linux) build: the inventory against a fake desktop, unit tests and benchmarks.
+
+# A fuzz build (clang, -DFUZZ=ON) makes only the fuzzers.
+if(FUZZ)
+  include(${CMAKE_SOURCE_DIR}/cmake/fuzz.cmake)
+  return()
+endif()
+
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 include(GoogleTest)
