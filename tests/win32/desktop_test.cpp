@@ -1,0 +1,363 @@
+// The desktop layer and the scan on the real Windows API, against windows of child programs.
+#include "desktop/win32_desktop.h"
+#include "desktop/win32_text.h"
+#include "forms/window_scan.h"
+#include "tests/win32/support/handles.h"
+#include "tests/win32/support/target.h"
+#include "tests/win32/support/temp_directory.h"
+#include "tests/win32/support/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using desktop::FromHwnd;
+using desktop::ToHwnd;
+using desktop::WindowId;
+using namespace testing_support;
+
+namespace {
+
+std::u16string U16(const std::wstring& text) {
+    return desktop::FromWide(text);
+}
+
+std::u16string Decimal(unsigned long value) {
+    return U16(std::to_wstring(value));
+}
+
+// The first window of the process without an owner, read straight from EnumWindows.
+HWND FirstUnownedWindowOf(DWORD processId) {
+    for (HWND window : TopLevelWindowsOf(processId)) {
+        if (!GetWindow(window, GW_OWNER)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+std::ptrdiff_t ZOrderIndex(HWND window) {
+    const std::vector<HWND> windows = TopLevelWindows();
+    return std::find(windows.begin(), windows.end(), window) - windows.begin();
+}
+
+class Win32DesktopTest : public testing::Test {
+  protected:
+    desktop::Win32Desktop desktop_;
+};
+
+} // namespace
+
+TEST(Locale, RunsUnderTheAnsiCodePageItWasStartedFor) {
+    const char* expected = std::getenv("EXPECTED_ANSI_CODE_PAGE");
+    if (!expected) {
+        GTEST_SKIP() << "EXPECTED_ANSI_CODE_PAGE is set by CTest";
+    }
+    EXPECT_EQ(GetACP(), std::strtoul(expected, nullptr, 10));
+}
+
+TEST_F(Win32DesktopTest, ProcessSnapshotHoldsAChildWithItsExeName) {
+    TargetProgram target({{L"Snapshot target"}});
+    const auto processes = desktop_.Processes();
+    const auto child =
+        std::find_if(processes.begin(), processes.end(),
+                     [&](const desktop::ProcessEntry& p) { return p.id == target.ProcessId(); });
+    ASSERT_NE(child, processes.end());
+    EXPECT_EQ(child->exeName, u"target_window.exe");
+    const auto self =
+        std::find_if(processes.begin(), processes.end(),
+                     [](const desktop::ProcessEntry& p) { return p.id == GetCurrentProcessId(); });
+    ASSERT_NE(self, processes.end());
+    EXPECT_EQ(self->exeName, u"desktop_test.exe");
+}
+
+TEST_F(Win32DesktopTest, FindMainWindowsAgreesWithFindProcessMainWindowForEveryProcess) {
+    TargetProgram first({{L"Agree one"}, {L"Agree two", true, true}});
+    TargetProgram second({{L"Agree three", false}, {L"Agree four"}});
+    const auto mainWindows = FindMainWindows(desktop_);
+    ASSERT_EQ(mainWindows.count(first.ProcessId()), 1u);
+    ASSERT_EQ(mainWindows.count(second.ProcessId()), 1u);
+    for (const desktop::ProcessEntry& process : desktop_.Processes()) {
+        const auto found = mainWindows.find(process.id);
+        const WindowId expected = found == mainWindows.end() ? 0 : found->second;
+        EXPECT_EQ(FindProcessMainWindow(desktop_, process.id), expected)
+            << std::string(process.exeName.begin(), process.exeName.end());
+    }
+}
+
+TEST_F(Win32DesktopTest, MainWindowIsTheFirstUnownedWindowAndMayBeHidden) {
+    struct Case {
+        const char* name;
+        std::vector<TargetWindow> windows;
+        std::wstring expectedTitle;
+    };
+    const Case cases[] = {
+        // The owned window lies above its owner, so the search has to pass over it.
+        {"hidden owner with a visible owned window",
+         {{L"Hidden main", false}, {L"Owned popup", true, true}},
+         L"Hidden main"},
+        {"only a hidden window", {{L"Only hidden", false}}, L"Only hidden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetProgram target(c.windows);
+        const HWND expected = target.Window(c.expectedTitle);
+        ASSERT_NE(expected, nullptr);
+        for (const TargetWindow& window : c.windows) {
+            if (window.ownedByPrevious) {
+                ASSERT_LT(ZOrderIndex(target.Window(window.title)), ZOrderIndex(expected))
+                    << "the fixture needs an owned window enumerated before the main window";
+            }
+        }
+        EXPECT_EQ(FirstUnownedWindowOf(target.ProcessId()), expected);
+        EXPECT_EQ(FindProcessMainWindow(desktop_, target.ProcessId()), FromHwnd(expected));
+        EXPECT_EQ(FindMainWindows(desktop_)[target.ProcessId()], FromHwnd(expected));
+    }
+}
+
+TEST_F(Win32DesktopTest, MainWindowOfAProcessWithoutWindowsIsNone) {
+    EXPECT_EQ(FindProcessMainWindow(desktop_, 0xFFFFFFF0u), 0u);
+}
+
+TEST_F(Win32DesktopTest, WindowTitleReadsTitlesOfOtherPrograms) {
+    const std::wstring titles[] = {L"Plain title", L"目标窗口 — Target", L""};
+    std::vector<TargetWindow> windows;
+    for (const std::wstring& title : titles) {
+        windows.push_back({title});
+    }
+    TargetProgram target(windows);
+    for (const std::wstring& title : titles) {
+        const HWND window = target.Window(title);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(desktop_.WindowTitle(FromHwnd(window)), U16(title));
+    }
+    EXPECT_EQ(desktop_.WindowTitle(0), u"");
+}
+
+TEST_F(Win32DesktopTest, FindWindowByTitleMatchesTheWholeTitleOnly) {
+    TargetProgram target({{L""}, {L"Exact Title"}});
+    const WindowId titled = FromHwnd(target.Window(L"Exact Title"));
+    ASSERT_NE(titled, 0u);
+    struct Case {
+        std::u16string title;
+        WindowId expected;
+    };
+    const Case cases[] = {
+        {u"Exact Title", titled},
+        {u"Exact Title ", 0},
+        {u" Exact Title", 0},
+        {u"Exact Titl", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(desktop_.FindWindowByTitle(c.title), c.expected)
+            << std::string(c.title.begin(), c.title.end());
+    }
+}
+
+TEST_F(Win32DesktopTest, FindWindowByEmptyTitleFindsAnEmptyTitledWindowNeverAnyWindow) {
+    TargetProgram target({{L""}, {L"Titled above"}});
+    // A search for any window would give one with a title: the check below tells them apart.
+    ASSERT_NE(WindowText(FindWindowW(nullptr, nullptr)), L"");
+    const WindowId found = desktop_.FindWindowByTitle(u"");
+    ASSERT_NE(found, 0u);
+    EXPECT_EQ(WindowText(ToHwnd(found)), L"");
+}
+
+TEST_F(Win32DesktopTest, SetVisibleHidesAndShowsAndIsVisibleFollows) {
+    TargetProgram target({{L"Visibility target"}});
+    const WindowId window = FromHwnd(target.Window(L"Visibility target"));
+    ASSERT_TRUE(desktop_.IsVisible(window));
+    desktop_.SetVisible(window, false);
+    EXPECT_FALSE(desktop_.IsVisible(window));
+    EXPECT_FALSE(IsWindowVisible(ToHwnd(window)));
+    desktop_.SetVisible(window, true);
+    EXPECT_TRUE(desktop_.IsVisible(window));
+    EXPECT_FALSE(desktop_.IsVisible(0));
+}
+
+TEST_F(Win32DesktopTest, IsRespondingIsFalseWhileTheProgramProcessesNoMessages) {
+    TargetProgram target({{L"Responding target"}});
+    const WindowId window = FromHwnd(target.Window(L"Responding target"));
+    EXPECT_TRUE(desktop_.IsResponding(window));
+    target.Hang();
+    EXPECT_FALSE(desktop_.IsResponding(window));
+    // What the scan and the toggle read of a window must not wait for its program either.
+    EXPECT_EQ(desktop_.WindowTitle(window), u"Responding target");
+    EXPECT_TRUE(desktop_.IsVisible(window));
+    target.Resume();
+    EXPECT_TRUE(WaitUntil([&] { return desktop_.IsResponding(window); }));
+}
+
+namespace {
+
+struct AsyncCall {
+    desktop::Win32Desktop* desktop;
+    WindowId window;
+    bool visible;
+};
+
+DWORD WINAPI CallSetVisibleAsync(void* context) {
+    const auto& call = *static_cast<AsyncCall*>(context);
+    call.desktop->SetVisibleAsync(call.window, call.visible);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Win32DesktopTest, SetVisibleAsyncReturnsOnAHungProgramAndTakesEffectWhenItPumpsAgain) {
+    TargetProgram target({{L"Hung target"}});
+    const WindowId window = FromHwnd(target.Window(L"Hung target"));
+    ASSERT_TRUE(desktop_.IsVisible(window));
+    target.Hang();
+
+    // On a thread of its own, so that a call that blocks fails the test instead of hanging it.
+    AsyncCall call{&desktop_, window, false};
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, &CallSetVisibleAsync, &call, 0, nullptr));
+    ASSERT_TRUE(thread);
+    const bool returned = WaitForSingleObject(thread.get(), kPatienceMs) == WAIT_OBJECT_0;
+    const bool visibleWhileHung = desktop_.IsVisible(window);
+    target.Resume();
+    WaitForSingleObject(thread.get(), INFINITE);
+
+    EXPECT_TRUE(returned) << "SetVisibleAsync waited for the hung program";
+    EXPECT_TRUE(visibleWhileHung) << "the hung program cannot have hidden its window";
+    EXPECT_TRUE(WaitUntil([&] { return !desktop_.IsVisible(window); }));
+    desktop_.SetVisibleAsync(window, true);
+    EXPECT_TRUE(WaitUntil([&] { return desktop_.IsVisible(window); }));
+}
+
+TEST(Win32CodePage, ByteLengthAndDecodeFollowTheAnsiCodePage) {
+    const UINT codePage = GetACP();
+    if (codePage != 936 && codePage != 1252) {
+        GTEST_SKIP() << "cases are written for code pages 936 and 1252, not " << codePage;
+    }
+    struct Case {
+        std::u16string text;
+        std::size_t bytes936, bytes1252; // characters 1252 lacks become one '?' each
+    };
+    const Case cases[] = {
+        {u"", 0, 0},         {u"Untitled - Notepad", 18, 18},
+        {u"中文", 4, 2},     {u"进程: a, [", 10, 8},
+        {u"进程ID：", 8, 5}, {u"//在下面设置目标窗口标题,一行一个", 33, 18},
+    };
+    desktop::Win32CodePage ansi;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ansi.ByteLength(c.text), codePage == 936 ? c.bytes936 : c.bytes1252)
+            << std::string(c.text.begin(), c.text.end());
+    }
+    if (codePage == 936) {
+        EXPECT_EQ(ansi.Decode("\xD6\xD0\xCE\xC4 \xA3\xBA"), u"中文 ：");
+    } else {
+        EXPECT_EQ(ansi.Decode("caf\xE9 \x80"), u"café €");
+    }
+}
+
+TEST_F(Win32DesktopTest, CompareTextFollowsTheLocaleNotTheCodeUnits) {
+    struct Case {
+        std::u16string less, greater;
+    };
+    const Case cases[] = {
+        {u"10", u"9"},
+        {u"a", u"B"}, // by code units 'B' comes first
+        {u"a", u"A"}, // case decides last, lower case first
+        {u"abc", u"abd"},
+        {u"进程: a.exe, [t], 进程ID：10, 窗体ID:5", u"进程: a.exe, [t], 进程ID：9, 窗体ID:5"},
+    };
+    for (const Case& c : cases) {
+        const std::string name(c.less.begin(), c.less.end());
+        EXPECT_LT(desktop_.CompareText(c.less, c.greater), 0) << name;
+        EXPECT_GT(desktop_.CompareText(c.greater, c.less), 0) << name;
+        EXPECT_EQ(desktop_.CompareText(c.less, c.less), 0) << name;
+    }
+}
+
+TEST_F(Win32DesktopTest, FileExistsIsTrueForFilesOnly) {
+    TempDirectory folder;
+    folder.Write(L"Config.txt", "Ossaline");
+    CreateDirectoryW(folder.File(L"folder").c_str(), nullptr);
+    EXPECT_TRUE(desktop_.FileExists(U16(folder.File(L"Config.txt"))));
+    EXPECT_FALSE(desktop_.FileExists(U16(folder.File(L"folder"))));
+    EXPECT_FALSE(desktop_.FileExists(U16(folder.File(L"missing.txt"))));
+}
+
+TEST_F(Win32DesktopTest, ReadFileReadsWhileOthersOnlyReadIt) {
+    TempDirectory folder;
+    const std::string bytes("Ossaline\r\n\xD6\xD0\r\n\0tail", 19);
+    folder.Write(L"Config.txt", bytes);
+    const std::wstring path = folder.File(L"Config.txt");
+    EXPECT_EQ(desktop_.ReadFile(U16(path)), bytes);
+    UniqueFileHandle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(desktop_.ReadFile(U16(path)), bytes);
+}
+
+TEST_F(Win32DesktopTest, ReadFileOfALockedFileThrowsFileOpenErrorWithPathAndSystemText) {
+    struct Case {
+        const char* name;
+        DWORD access, share;
+    };
+    const Case cases[] = {
+        {"open without sharing", GENERIC_WRITE, 0},
+        {"open for writing, reading shared", GENERIC_WRITE, FILE_SHARE_READ},
+        {"open for reading without sharing", GENERIC_READ, 0},
+    };
+    TempDirectory folder;
+    folder.Write(L"Config.txt", "Ossaline");
+    const std::u16string path = U16(folder.File(L"Config.txt"));
+    const std::u16string prefix = u"Cannot open file \"" + path + u"\". ";
+    const std::u16string systemText = desktop::SystemErrorText(ERROR_SHARING_VIOLATION);
+    ASSERT_FALSE(systemText.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueFileHandle lock(CreateFileW(desktop::Wide(path), c.access, c.share, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+        try {
+            desktop_.ReadFile(path);
+            ADD_FAILURE() << "no FileOpenError";
+        } catch (const desktop::FileOpenError& error) {
+            EXPECT_EQ(error.Message(), prefix + systemText);
+        }
+    }
+}
+
+TEST_F(Win32DesktopTest, ScanListsAChildWindowWithItsDisplayTextAndNotThisProgram) {
+    // A window of this program, which the scan has to leave out by its file name.
+    UniqueWindow own(CreateWindowExW(0, L"STATIC", L"Own test window", WS_OVERLAPPED, 0, 0, 50, 50,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(own);
+    ASSERT_NE(FindProcessMainWindow(desktop_, GetCurrentProcessId()), 0u);
+
+    const std::wstring title = L"扫描目标 Scan target";
+    TargetProgram target({{title}, {L"Scan target popup", true, true}});
+    const HWND window = target.Window(title);
+    ASSERT_NE(window, nullptr);
+
+    // The folder decides which Config.txt is read: an empty one names no window.
+    TempDirectory folder;
+    folder.Write(L"Config.txt", "");
+    TreeItemList items;
+    ScanProcessWindows(desktop_, items, U16(folder.File(L"desktop_test.exe")));
+
+    const std::u16string expected = u"进程: target_window.exe, [" + U16(title) + u"], 进程ID：" +
+                                    Decimal(target.ProcessId()) + u", 窗体ID:" +
+                                    Decimal(FromHwnd(window));
+    std::size_t listed = 0;
+    for (const TreeItem& item : items.Items()) {
+        const DWORD owner = ProcessOf(ToHwnd(item.data));
+        EXPECT_NE(owner, GetCurrentProcessId()) << "this program is listed";
+        if (owner == target.ProcessId()) {
+            ++listed;
+            EXPECT_EQ(item.text, expected);
+            EXPECT_EQ(item.data, FromHwnd(window));
+        }
+        EXPECT_EQ(item.state, TRzCheckState::csUnchecked);
+    }
+    EXPECT_EQ(listed, 1u);
+    for (std::size_t i = 1; i < items.Count(); ++i) {
+        EXPECT_LE(desktop_.CompareText(items.Item(i - 1).text, items.Item(i).text), 0) << i;
+    }
+}

@@ -1,0 +1,89 @@
+#include "tests/win32/support/target.h"
+
+#include "tests/win32/support/windows.h"
+
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windows,
+                                          const std::vector<const NamedEvent*>& events) {
+    std::vector<std::wstring> arguments;
+    for (const TargetWindow& window : windows) {
+        if (!window.visible) {
+            arguments.push_back(L"--hidden");
+        }
+        if (window.ownedByPrevious) {
+            arguments.push_back(L"--owned");
+        }
+        if (window.foreignOwner) {
+            arguments.push_back(L"--owner");
+            arguments.push_back(std::to_wstring(
+                static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window.foreignOwner))));
+        }
+        if (window.count != 1) {
+            arguments.push_back(L"--count");
+            arguments.push_back(std::to_wstring(window.count));
+        }
+        arguments.push_back(L"--window");
+        arguments.push_back(window.title);
+    }
+    const wchar_t* options[] = {L"--ready-event", L"--quit-event", L"--hang-event", L"--hung-event",
+                                L"--resume-event"};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        arguments.push_back(options[i]);
+        arguments.push_back(events[i]->Name());
+    }
+    return arguments;
+}
+
+} // namespace
+
+TargetProgram::TargetProgram(const std::vector<TargetWindow>& windows, int showCommand)
+    : ready_(UniqueName(L"ready"), true), quit_(UniqueName(L"quit"), true),
+      hang_(UniqueName(L"hang"), false), hung_(UniqueName(L"hung"), false),
+      resume_(UniqueName(L"resume"), false),
+      process_(ThisProgramDirectory() + kExeName,
+               StartOptions{TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_}),
+                            showCommand,
+                            {}}) {
+    const HANDLE waits[] = {ready_.Handle(), process_.Handle()};
+    if (WaitForMultipleObjects(2, waits, FALSE, kPatienceMs) != WAIT_OBJECT_0) {
+        throw std::runtime_error("target_window.exe did not get its windows ready");
+    }
+}
+
+TargetProgram::~TargetProgram() {
+    quit_.Set();
+    process_.WaitForEnd(kPatienceMs);
+}
+
+std::vector<HWND> TargetProgram::WindowsTitled(const std::wstring& title) const {
+    std::vector<HWND> found;
+    for (HWND window : TopLevelWindowsOf(process_.Id())) {
+        if (WindowText(window) == title) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+HWND TargetProgram::Window(const std::wstring& title) const {
+    const std::vector<HWND> found = WindowsTitled(title);
+    return found.empty() ? nullptr : found.front();
+}
+
+void TargetProgram::Hang() {
+    hang_.Set();
+    if (!hung_.Wait()) {
+        throw std::runtime_error("target_window.exe did not stop processing messages");
+    }
+}
+
+void TargetProgram::Resume() {
+    resume_.Set();
+}
+
+} // namespace testing_support

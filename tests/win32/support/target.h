@@ -1,0 +1,46 @@
+// target_window.exe, a program with the top-level windows a test asks for.
+#pragma once
+
+#include "tests/win32/support/process.h"
+#include "tests/win32/support/wait.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct TargetWindow {
+    std::wstring title;
+    bool visible = true;
+    bool ownedByPrevious = false;
+    HWND foreignOwner = nullptr; // a window of another program that owns this one
+    int count = 1;
+};
+
+class TargetProgram {
+  public:
+    static constexpr const wchar_t* kExeName = L"target_window.exe";
+
+    // Returns once every window exists.
+    explicit TargetProgram(const std::vector<TargetWindow>& windows, int showCommand = -1);
+    TargetProgram(const TargetProgram&) = delete;
+    TargetProgram& operator=(const TargetProgram&) = delete;
+    // Asks the program to end and waits for it.
+    ~TargetProgram();
+
+    DWORD ProcessId() const { return process_.Id(); }
+    // Its top-level windows with this title, in the system's order.
+    std::vector<HWND> WindowsTitled(const std::wstring& title) const;
+    HWND Window(const std::wstring& title) const; // the first, or 0
+
+    // Returns once the program has stopped processing messages.
+    void Hang();
+    void Resume();
+
+  private:
+    NamedEvent ready_, quit_, hang_, hung_, resume_;
+    ChildProcess process_;
+};
+
+} // namespace testing_support

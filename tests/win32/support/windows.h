@@ -1,0 +1,21 @@
+// Reading the desktop's windows directly through the Windows API, to check the program's
+// answers against.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Top-level windows in the system's order (top of the z-order first).
+std::vector<HWND> TopLevelWindows();
+std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+DWORD ProcessOf(HWND window);
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+// Direct and deeper children, in the system's order.
+std::vector<HWND> ChildWindows(HWND parent);
+
+} // namespace testing_support

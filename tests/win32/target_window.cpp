@@ -1,0 +1,255 @@
+// A program whose top-level windows the tests describe on its command line. The tests find its
+// windows by title; it prints nothing.
+//
+//   target_window.exe [window options] --window TITLE ... [program options]
+//
+// Window options apply to the next --window only:
+//   --hidden        the window is created without being shown
+//   --owned         owned by the window created just before it
+//   --owner HANDLE  owned by a window of another program (decimal handle)
+//   --count N       N windows with this title
+// Program options:
+//   --ready-event NAME    set once every window exists
+//   --quit-event NAME     the program ends when it is set; it also ends on WM_CLOSE
+//   --hang-event NAME     when set, the program stops processing messages
+//   --hang-after MS       the program stops processing messages MS after its windows exist
+//   --hung-event NAME     set by the program when it has stopped processing messages
+//   --resume-event NAME   ends the stop when set
+//   --hang-for MS         ends the stop after MS (without it, only --resume-event ends it)
+// Arguments arrive as UTF-16 (Wine converts a Unix shell's UTF-8).
+#include "desktop/unique_handle.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct EventTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static void Release(Handle handle) { CloseHandle(handle); }
+};
+using UniqueEvent = desktop::UniqueHandle<EventTraits>;
+
+struct WindowTraits {
+    using Handle = HWND;
+    static Handle Invalid() { return nullptr; }
+    static void Release(Handle handle) { DestroyWindow(handle); }
+};
+using UniqueWindow = desktop::UniqueHandle<WindowTraits>;
+
+struct LocalTraits {
+    using Handle = LPWSTR*;
+    static Handle Invalid() { return nullptr; }
+    static void Release(Handle handle) { LocalFree(handle); }
+};
+using UniqueArgv = desktop::UniqueHandle<LocalTraits>;
+
+constexpr wchar_t kWindowClass[] = L"TarnwickTestTarget";
+
+struct WindowSpec {
+    std::wstring title;
+    bool visible = true;
+    bool ownedByPrevious = false;
+    HWND foreignOwner = nullptr;
+    int count = 1;
+};
+
+struct Options {
+    std::vector<WindowSpec> windows;
+    std::wstring readyEvent, quitEvent, hangEvent, hungEvent, resumeEvent;
+    DWORD hangAfterMs = INFINITE;
+    DWORD hangForMs = INFINITE;
+};
+
+bool ParseOptions(int argc, wchar_t** argv, Options& options) {
+    WindowSpec next;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring name = argv[i];
+        if (name == L"--hidden") {
+            next.visible = false;
+            continue;
+        }
+        if (name == L"--owned") {
+            next.ownedByPrevious = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return false;
+        }
+        const wchar_t* value = argv[++i];
+        if (name == L"--window") {
+            next.title = value;
+            options.windows.push_back(next);
+            next = WindowSpec{};
+        } else if (name == L"--owner") {
+            next.foreignOwner = reinterpret_cast<HWND>(
+                static_cast<INT_PTR>(static_cast<LONG>(std::wcstoul(value, nullptr, 10))));
+        } else if (name == L"--count") {
+            next.count = static_cast<int>(std::wcstol(value, nullptr, 10));
+        } else if (name == L"--ready-event") {
+            options.readyEvent = value;
+        } else if (name == L"--quit-event") {
+            options.quitEvent = value;
+        } else if (name == L"--hang-event") {
+            options.hangEvent = value;
+        } else if (name == L"--hung-event") {
+            options.hungEvent = value;
+        } else if (name == L"--resume-event") {
+            options.resumeEvent = value;
+        } else if (name == L"--hang-after") {
+            options.hangAfterMs = std::wcstoul(value, nullptr, 10);
+        } else if (name == L"--hang-for") {
+            options.hangForMs = std::wcstoul(value, nullptr, 10);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Both sides may come first, so each opens the event or creates it.
+UniqueEvent NamedEvent(const std::wstring& name, bool manualReset) {
+    if (name.empty()) {
+        return UniqueEvent();
+    }
+    return UniqueEvent(CreateEventW(nullptr, manualReset, FALSE, name.c_str()));
+}
+
+LRESULT CALLBACK TargetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class Target {
+  public:
+    explicit Target(const Options& options)
+        : options_(options), quit_(NamedEvent(options.quitEvent, true)),
+          hang_(NamedEvent(options.hangEvent, false)), hung_(NamedEvent(options.hungEvent, false)),
+          resume_(NamedEvent(options.resumeEvent, false)) {}
+
+    void CreateWindows(HINSTANCE instance) {
+        for (const WindowSpec& spec : options_.windows) {
+            for (int n = 0; n < spec.count; ++n) {
+                HWND owner = spec.foreignOwner;
+                if (spec.ownedByPrevious && !windows_.empty()) {
+                    owner = windows_.back().get();
+                }
+                // Created hidden and shown without activation, so that a target never takes the
+                // foreground from the program under test.
+                HWND window = CreateWindowExW(0, kWindowClass, spec.title.c_str(),
+                                              WS_OVERLAPPEDWINDOW, 40 + 20 * int(windows_.size()),
+                                              40, 320, 160, owner, nullptr, instance, nullptr);
+                windows_.emplace_back(window);
+                if (window && spec.visible) {
+                    ShowWindow(window, SW_SHOWNOACTIVATE);
+                }
+            }
+        }
+    }
+
+    int Run() {
+        if (UniqueEvent ready = NamedEvent(options_.readyEvent, true)) {
+            SetEvent(ready.get());
+        }
+        const ULONGLONG start = GetTickCount64();
+        bool hangAfterPending = options_.hangAfterMs != INFINITE;
+        std::vector<HANDLE> handles;
+        if (quit_) {
+            handles.push_back(quit_.get());
+        }
+        if (hang_) {
+            handles.push_back(hang_.get());
+        }
+        for (;;) {
+            DWORD timeout = INFINITE;
+            if (hangAfterPending) {
+                const ULONGLONG elapsed = GetTickCount64() - start;
+                timeout = elapsed >= options_.hangAfterMs
+                              ? 0
+                              : static_cast<DWORD>(options_.hangAfterMs - elapsed);
+            }
+            const DWORD woken =
+                MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(),
+                                            timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (woken < WAIT_OBJECT_0 + handles.size() && handles[woken] == quit_.get()) {
+                return 0;
+            }
+            const bool hangNow = (woken < WAIT_OBJECT_0 + handles.size()) ||
+                                 (woken == WAIT_TIMEOUT && hangAfterPending);
+            if (hangNow) {
+                hangAfterPending = false;
+                if (StopProcessingMessages()) {
+                    return 0;
+                }
+                continue;
+            }
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    return static_cast<int>(message.wParam);
+                }
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+
+  private:
+    // Waits without touching the message queue, as a program busy in a long computation does.
+    // Returns true when the program is to end.
+    bool StopProcessingMessages() {
+        if (hung_) {
+            SetEvent(hung_.get());
+        }
+        std::vector<HANDLE> handles;
+        if (quit_) {
+            handles.push_back(quit_.get());
+        }
+        if (resume_) {
+            handles.push_back(resume_.get());
+        }
+        if (handles.empty()) {
+            Sleep(options_.hangForMs);
+            return false;
+        }
+        const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                                                   handles.data(), FALSE, options_.hangForMs);
+        return woken < WAIT_OBJECT_0 + handles.size() && handles[woken] == quit_.get();
+    }
+
+    const Options& options_;
+    UniqueEvent quit_, hang_, hung_, resume_;
+    std::vector<UniqueWindow> windows_;
+};
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    int argc = 0;
+    UniqueArgv argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+    Options options;
+    if (!argv || !ParseOptions(argc, argv.get(), options)) {
+        return 2;
+    }
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = TargetWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kWindowClass;
+    if (!RegisterClassExW(&windowClass)) {
+        return 3;
+    }
+    Target target(options);
+    target.CreateWindows(instance);
+    return target.Run();
+}
