@@ -84,6 +84,7 @@ WindowId FakeDesktop::AddWindow(ProcessId processId, const std::u16string& title
     const WindowId id = nextWindow_;
     nextWindow_ += 0x12;
     windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}});
+    windowIndex_[id] = windows_.size() - 1;
     return id;
 }
 
@@ -91,6 +92,7 @@ void FakeDesktop::CloseWindow(WindowId window) {
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [&](const FakeWindow& w) { return w.id == window; }),
                    windows_.end());
+    Reindex();
 }
 
 void FakeDesktop::EndProcess(ProcessId id) {
@@ -100,6 +102,14 @@ void FakeDesktop::EndProcess(ProcessId id) {
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [&](const FakeWindow& w) { return w.processId == id; }),
                    windows_.end());
+    Reindex();
+}
+
+void FakeDesktop::Reindex() {
+    windowIndex_.clear();
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        windowIndex_[windows_[i].id] = i;
+    }
 }
 
 void FakeDesktop::SetHung(ProcessId id, bool hung) {
@@ -129,12 +139,8 @@ void FakeDesktop::PutDirectory(const std::u16string& path) {
 }
 
 const FakeWindow* FakeDesktop::Window(WindowId window) const {
-    for (const FakeWindow& w : windows_) {
-        if (w.id == window) {
-            return &w;
-        }
-    }
-    return nullptr;
+    const auto found = windowIndex_.find(window);
+    return found == windowIndex_.end() ? nullptr : &windows_[found->second];
 }
 
 FakeWindow* FakeDesktop::Find(WindowId window) {

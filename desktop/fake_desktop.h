@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,10 +86,12 @@ class FakeDesktop : public Desktop {
   private:
     void Count();
     FakeWindow* Find(WindowId window);
+    void Reindex();
 
     IconvCodePage codePage_;
     std::vector<ProcessEntry> processes_;
     std::vector<FakeWindow> windows_;
+    std::unordered_map<WindowId, std::size_t> windowIndex_; // id -> position in windows_
     std::vector<ProcessId> hung_;
     std::map<std::u16string, FakeFile> files_;
     std::vector<std::u16string> openedFiles_;
