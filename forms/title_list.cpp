@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -129,7 +130,7 @@ std::u16string DecodeTitleFile(const std::string& bytes, const desktop::AnsiCode
     if (StartsWith(bytes, "\xEF\xBB\xBF")) {
         // The mark says UTF-8: a damaged sequence must not turn the rest into ANSI.
         DecodeUtf8(bytes, 3, text);
-        return UpToNul(text);
+        return UpToNul(std::move(text));
     }
     // A NUL ends the text before the encoding is guessed, so bytes after it play no part.
     const std::string content = bytes.substr(0, bytes.find('\0'));

@@ -10,8 +10,9 @@
 #include <vector>
 
 // Text of a title-list file: UTF-16 (LE or BE) or UTF-8 with a byte-order mark, UTF-8 without
-// one when the bytes are valid UTF-8 with non-ASCII in them, else the ANSI code page. The mark
-// is dropped, and a NUL ends the text.
+// one when the bytes up to the first NUL are valid UTF-8 with non-ASCII in them, else the ANSI
+// code page. The mark is dropped, and a NUL ends the text. After a UTF-8 mark each invalid
+// sequence reads as U+FFFD; an odd last byte of UTF-16 is no unit and is dropped.
 std::u16string DecodeTitleFile(const std::string& bytes, const desktop::AnsiCodePage& codePage);
 
 // Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds no line; empty lines
