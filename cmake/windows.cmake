@@ -13,6 +13,9 @@ add_library(toolkit STATIC ${TOOLKIT_SOURCES} desktop/win32_desktop.cpp)
 configure_file(res/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
 add_executable(Project1 WIN32 app/Project1.cpp ${FORM_SOURCES} res/Project1.rc)
 target_include_directories(Project1 PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/res)
+# CMake follows the .rc's #include lines but not the files its resources name.
+set_source_files_properties(res/Project1.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/res/Project1.manifest;${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/about.bmp")
 target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32 uxtheme)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND EXISTS ${CMAKE_SOURCE_DIR}/tests/win32/CMakeLists.txt)
