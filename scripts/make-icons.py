@@ -94,15 +94,15 @@ def closed_eye(cx, cy, radius, half_width, lash_length, lash_angles):
 
 
 # At 16 pixels a drawn curve turns to mush, so the small eye is placed pixel by pixel
-# ('#' is the lid and the lashes), from the client area's top-left corner.
+# ('#' is the lid and the lashes), from the client area's top-left corner. The lashes stay
+# short ticks under the lid: drawn on from its ends, they and the lid make an envelope.
 SMALL_EYE = [
-    "............",
-    "#..........#",
-    ".#........#.",
-    "..##....##..",
-    "...######...",
-    "..#..##..#..",
-    ".#...##...#.",
+    "..............",
+    "..............",
+    ".#..........#.",
+    "..##......##..",
+    "....######....",
+    "...#..##..#...",
 ]
 
 
@@ -120,13 +120,13 @@ def layers(size, rich):
         close_box = (24, 5, 29, 10)
         # A cross in the close box, one pixel per arm.
         close_cross = pixels_of(["#.#", ".#.", "#.#"], 25, 6)
-        eye = closed_eye(16, 10.5, 9.0, 1.2, 3.4, (60, 90, 120))
+        eye = closed_eye(16, 10.5, 9.0, 1.1, 3.6, (45, 67, 90, 113, 135))
     else:
         frame = (0, 1, 16, 15)
         title_bottom = 5
         close_box = (12, 2, 14, 4)
         close_cross = None
-        eye = pixels_of(SMALL_EYE, 2, 5)
+        eye = pixels_of(SMALL_EYE, 1, 5)
     left, top, right, bottom = frame
     ink = BLACK if not rich else (0x18, 0x18, 0x20)
     stack = [
