@@ -25,7 +25,7 @@ STANDARD_COLOURS = [
     (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
     (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
 ]
-BLACK, NAVY, TEAL, SILVER, GRAY, WHITE = (STANDARD_COLOURS[i] for i in (0, 4, 6, 7, 8, 15))
+BLACK, NAVY, TEAL, SILVER, WHITE = (STANDARD_COLOURS[i] for i in (0, 4, 6, 7, 15))
 
 
 # ---- shapes: each answers whether a point (x, y) in pixel units lies inside it ----------
