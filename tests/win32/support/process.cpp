@@ -101,7 +101,7 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-bool ChildProcess::WaitForEnd(DWORD timeoutMs) {
+bool ChildProcess::WaitForEnd(DWORD timeoutMs) const {
     return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 

@@ -37,7 +37,7 @@ class ChildProcess {
     DWORD Id() const { return id_; }
     HANDLE Handle() const { return process_.get(); }
     // True once the program has ended, waiting at most timeoutMs.
-    bool WaitForEnd(DWORD timeoutMs);
+    bool WaitForEnd(DWORD timeoutMs) const;
     DWORD ExitCode() const;
     void Terminate();
 

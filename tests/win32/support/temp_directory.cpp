@@ -46,8 +46,12 @@ TempDirectory::TempDirectory() {
     if (length == 0 || length > MAX_PATH) {
         throw std::runtime_error("no temporary folder");
     }
-    path_ = std::wstring(temp, length) + UniqueName(L"dir");
-    if (!CreateDirectoryW(path_.c_str(), nullptr)) {
+    // Wine hands out the same small process ids run after run, so an earlier run that could
+    // not clean up may have left a folder of the same name.
+    do {
+        path_ = std::wstring(temp, length) + UniqueName(L"dir");
+    } while (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+    if (GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
         throw std::runtime_error("cannot create a temporary folder");
     }
     // The long form, as a program that asks for its own path sees it.
