@@ -6,6 +6,9 @@
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // DLLs that are loaded later, by the system's code too, come from System32 only, never
+    // from the folder the program was started from.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     using toolkit::Application;
     Application.Initialize();
     Application.SetTitle(u"Tarnwick - Quobble");

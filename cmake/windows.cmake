@@ -16,7 +16,7 @@ target_include_directories(Project1 PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAK
 # CMake follows the .rc's #include lines but not the files its resources name.
 set_source_files_properties(res/Project1.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_SOURCE_DIR}/res/Project1.manifest;${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/about.bmp")
-target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32 uxtheme)
+target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND EXISTS ${CMAKE_SOURCE_DIR}/tests/win32/CMakeLists.txt)
   add_subdirectory(tests/win32)

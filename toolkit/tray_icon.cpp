@@ -42,7 +42,11 @@ void TRzTrayIcon::Loaded() {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 
     TApplication& application = form_.Application();
-    if (application.Icon()) {
+    // A copy of the application icon at the size the notification area draws.
+    icon_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), 0)));
+    if (!icon_ && application.Icon()) {
         icon_.reset(CopyIcon(application.Icon()));
     }
     application.OnMinimize = [this] { MinimizeApp(); };
