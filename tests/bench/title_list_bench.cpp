@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,15 +82,14 @@ void BM_ScanWithoutTitleList(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanWithoutTitleList)->Unit(benchmark::kMillisecond);
 
-// Median of some scans, in milliseconds.
+// Median of some scans, in milliseconds of processor time, so that other work on the machine
+// does not count.
 double MedianScanMs(TitleListDesktop& desktop) {
     std::vector<double> times;
     for (int run = 0; run < 21; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         benchmark::DoNotOptimize(desktop.Scan());
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        times.push_back(1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     return times[times.size() / 2];
