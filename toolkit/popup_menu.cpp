@@ -26,8 +26,10 @@ void TPopupMenu::Popup(HWND owner, POINT at) {
     }
     const UINT flags =
         TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
+    open_ = true;
     const auto chosen =
         static_cast<std::size_t>(TrackPopupMenu(menu.get(), flags, at.x, at.y, 0, owner, nullptr));
+    open_ = false;
     // Lets the menu close properly when the owner was not the foreground window (KB135788).
     PostMessageW(owner, WM_NULL, 0, 0);
     if (chosen > 0 && chosen <= items_.size() && items_[chosen - 1]->OnClick) {

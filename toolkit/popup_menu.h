@@ -24,9 +24,12 @@ class TPopupMenu {
     // Shows the menu at the point (screen coordinates) and waits until it closes; then runs
     // the chosen item's handler.
     void Popup(HWND owner, POINT at);
+    // True while the menu is on the screen; no longer while the chosen item's handler runs.
+    bool IsOpen() const { return open_; }
 
   private:
     std::vector<TMenuItem*> items_;
+    bool open_ = false;
 };
 
 } // namespace toolkit

@@ -108,7 +108,8 @@ void TRzTrayIcon::RestoreApp() {
 }
 
 void TRzTrayIcon::RestoreFromTray() {
-    if (menuOpen_) {
+    // Not from inside the menu's own loop; the chosen item runs after the menu has closed.
+    if (popupMenu_ && popupMenu_->IsOpen()) {
         return;
     }
     TApplication& application = form_.Application();
@@ -122,15 +123,13 @@ void TRzTrayIcon::RestoreFromTray() {
 }
 
 void TRzTrayIcon::OpenMenu() {
-    if (!popupMenu_ || menuOpen_) {
+    if (!popupMenu_ || popupMenu_->IsOpen()) {
         return;
     }
     POINT at{};
     GetCursorPos(&at);
     SetForegroundWindow(form_.Handle());
-    menuOpen_ = true;
     popupMenu_->Popup(form_.Handle(), at);
-    menuOpen_ = false;
 }
 
 LRESULT CALLBACK TRzTrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

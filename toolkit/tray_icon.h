@@ -54,7 +54,6 @@ class TRzTrayIcon {
     bool enabled_ = true;
     bool hideOnMinimize_ = true;
     bool added_ = false;
-    bool menuOpen_ = false;
     bool restoring_ = false;
 };
 
