@@ -16,6 +16,9 @@
 //   --hung-event NAME     set by the program when it has stopped processing messages
 //   --resume-event NAME   ends the stop when set
 //   --hang-for MS         ends the stop after MS (without it, only --resume-event ends it)
+//   --hold-hot-key        registers Alt+F12 for itself before it reports ready; exits with 4
+//                         when the registration is refused
+//   --hot-key-event NAME  set each time the held hot key arrives
 // Arguments arrive as UTF-16 (Wine converts a Unix shell's UTF-8).
 #include "desktop/unique_handle.h"
 
@@ -49,6 +52,14 @@ struct LocalTraits {
 };
 using UniqueArgv = desktop::UniqueHandle<LocalTraits>;
 
+// A hot key registered for the thread, by its identifier (0: none).
+struct ThreadHotKeyTraits {
+    using Handle = int;
+    static Handle Invalid() { return 0; }
+    static void Release(Handle id) { UnregisterHotKey(nullptr, id); }
+};
+using UniqueThreadHotKey = desktop::UniqueHandle<ThreadHotKeyTraits>;
+
 constexpr wchar_t kWindowClass[] = L"TarnwickTestTarget";
 
 struct WindowSpec {
@@ -59,9 +70,14 @@ struct WindowSpec {
     int count = 1;
 };
 
+// The hot key that the program under test registers, held here to show what happens when
+// another program got it first.
+constexpr int kHeldHotKeyId = 1;
+
 struct Options {
     std::vector<WindowSpec> windows;
-    std::wstring readyEvent, quitEvent, hangEvent, hungEvent, resumeEvent;
+    std::wstring readyEvent, quitEvent, hangEvent, hungEvent, resumeEvent, hotKeyEvent;
+    bool holdHotKey = false;
     DWORD hangAfterMs = INFINITE;
     DWORD hangForMs = INFINITE;
 };
@@ -76,6 +92,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         }
         if (name == L"--owned") {
             next.ownedByPrevious = true;
+            continue;
+        }
+        if (name == L"--hold-hot-key") {
+            options.holdHotKey = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -101,6 +121,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.hungEvent = value;
         } else if (name == L"--resume-event") {
             options.resumeEvent = value;
+        } else if (name == L"--hot-key-event") {
+            options.hotKeyEvent = value;
         } else if (name == L"--hang-after") {
             options.hangAfterMs = std::wcstoul(value, nullptr, 10);
         } else if (name == L"--hang-for") {
@@ -133,7 +155,8 @@ class Target {
     explicit Target(const Options& options)
         : options_(options), quit_(NamedEvent(options.quitEvent, true)),
           hang_(NamedEvent(options.hangEvent, false)), hung_(NamedEvent(options.hungEvent, false)),
-          resume_(NamedEvent(options.resumeEvent, false)) {}
+          resume_(NamedEvent(options.resumeEvent, false)),
+          hotKey_(NamedEvent(options.hotKeyEvent, false)) {}
 
     void CreateWindows(HINSTANCE instance) {
         for (const WindowSpec& spec : options_.windows) {
@@ -196,6 +219,9 @@ class Target {
                 if (message.message == WM_QUIT) {
                     return static_cast<int>(message.wParam);
                 }
+                if (message.message == WM_HOTKEY && hotKey_) {
+                    SetEvent(hotKey_.get());
+                }
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -226,7 +252,7 @@ class Target {
     }
 
     const Options& options_;
-    UniqueEvent quit_, hang_, hung_, resume_;
+    UniqueEvent quit_, hang_, hung_, resume_, hotKey_;
     std::vector<UniqueWindow> windows_;
 };
 
@@ -248,6 +274,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     windowClass.lpszClassName = kWindowClass;
     if (!RegisterClassExW(&windowClass)) {
         return 3;
+    }
+    // Registered for the thread rather than a window: WM_HOTKEY then arrives with no window.
+    UniqueThreadHotKey heldHotKey;
+    if (options.holdHotKey) {
+        if (!RegisterHotKey(nullptr, kHeldHotKeyId, MOD_ALT, VK_F12)) {
+            return 4;
+        }
+        heldHotKey.reset(kHeldHotKeyId);
     }
     Target target(options);
     target.CreateWindows(instance);
