@@ -1,0 +1,157 @@
+// Start-up of Project1.exe against a program that only opens a window, run alternately in one
+// session so that both meet the same warm system:
+//   Project1.exe  from CreateProcess to its main window being visible with a filled list (the
+//                 list is filled before the window is first shown);
+//   bare window   from CreateProcess to its window being visible.
+// Each program is ended before the next starts. Prints the medians and their ratio.
+//
+//   startup_bench.exe [runs of each, default 10]
+#include "tests/win32/support/process.h"
+#include "tests/win32/support/target.h"
+#include "tests/win32/support/temp_directory.h"
+#include "tests/win32/support/windows.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr wchar_t kMainCaption[] = L"Tarnwick Quobble";
+
+double NowMs() {
+    static const double ticksPerMs = [] {
+        LARGE_INTEGER frequency{};
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / ticksPerMs;
+}
+
+HWND VisibleWindowOf(DWORD processId, const wchar_t* caption) {
+    for (HWND window : TopLevelWindowsOf(processId)) {
+        if (IsWindowVisible(window) && (!caption || WindowText(window) == caption)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+HWND TreeOf(HWND window) {
+    for (HWND child : ChildWindows(window)) {
+        if (ClassName(child) == WC_TREEVIEWW) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Polls until the program shows what counts as started; returns the window that showed it.
+HWND WaitForStarted(const ChildProcess& process, const std::function<HWND()>& started) {
+    const double deadline = NowMs() + kPatienceMs;
+    for (;;) {
+        if (const HWND window = started()) {
+            return window;
+        }
+        if (process.WaitForEnd(0)) {
+            throw std::runtime_error("a program ended during its start");
+        }
+        if (NowMs() > deadline) {
+            throw std::runtime_error("a program did not start in time");
+        }
+        Sleep(1);
+    }
+}
+
+void EndProgram(ChildProcess& process, HWND window) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process.WaitForEnd(kPatienceMs)) {
+        process.Terminate();
+    }
+}
+
+double TimeProject1(const std::wstring& exe) {
+    const double start = NowMs();
+    ChildProcess process(exe, {});
+    const HWND main = WaitForStarted(process, [&]() -> HWND {
+        const HWND window = VisibleWindowOf(process.Id(), kMainCaption);
+        const HWND tree = window ? TreeOf(window) : nullptr;
+        DWORD_PTR count = 0;
+        const bool filled =
+            tree &&
+            SendMessageTimeoutW(tree, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, kPatienceMs, &count) &&
+            count > 0;
+        return filled ? window : nullptr;
+    });
+    const double elapsed = NowMs() - start;
+    EndProgram(process, main);
+    return elapsed;
+}
+
+double TimeBareWindow(const std::wstring& exe) {
+    const double start = NowMs();
+    ChildProcess process(exe, {});
+    const HWND window =
+        WaitForStarted(process, [&] { return VisibleWindowOf(process.Id(), nullptr); });
+    const double elapsed = NowMs() - start;
+    EndProgram(process, window);
+    return elapsed;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10;
+    try {
+        // Copies in a folder of their own: no Config.txt beside Project1.exe, and both programs
+        // load from the same disk.
+        TempDirectory folder;
+        const std::wstring project1 = folder.File(L"Project1.exe");
+        const std::wstring bare = folder.File(L"bare_window.exe");
+        if (!CopyFileW(WindowsPath(TARNWICK_PROGRAM).c_str(), project1.c_str(), FALSE) ||
+            !CopyFileW(WindowsPath(BARE_WINDOW_PROGRAM).c_str(), bare.c_str(), FALSE)) {
+            throw std::runtime_error("cannot copy the programs");
+        }
+        // A few programs on the desktop, so that the list has entries to fill.
+        std::vector<std::unique_ptr<TargetProgram>> targets;
+        for (const wchar_t* title :
+             {L"Start-up bench one", L"Start-up bench two", L"Start-up bench three"}) {
+            targets.push_back(std::make_unique<TargetProgram>(std::vector<TargetWindow>{{title}}));
+        }
+
+        // One of each first: the first start of a program loads what later starts find loaded.
+        TimeProject1(project1);
+        TimeBareWindow(bare);
+        std::vector<double> project1Ms, bareMs;
+        for (int run = 0; run < runs; ++run) {
+            project1Ms.push_back(TimeProject1(project1));
+            bareMs.push_back(TimeBareWindow(bare));
+        }
+        const double project1Median = Median(project1Ms);
+        const double bareMedian = Median(bareMs);
+        std::printf("runs: %d of each, alternating\n", runs);
+        std::printf("startup ms: %.1f (bare window: %.1f)\n", project1Median, bareMedian);
+        std::printf("startup ratio: %.2f\n", project1Median / bareMedian);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "startup_bench: %s\n", error.what());
+        return 1;
+    }
+}
