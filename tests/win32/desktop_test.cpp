@@ -180,7 +180,8 @@ TEST_F(Win32DesktopTest, SetVisibleHidesAndShowsAndIsVisibleFollows) {
 TEST_F(Win32DesktopTest, IsRespondingIsFalseWhileTheProgramProcessesNoMessages) {
     TargetProgram target({{L"Responding target"}});
     const WindowId window = FromHwnd(target.Window(L"Responding target"));
-    EXPECT_TRUE(desktop_.IsResponding(window));
+    // Just started, the program may still be busy for longer than the short answer time.
+    EXPECT_TRUE(WaitUntil([&] { return desktop_.IsResponding(window); }));
     target.Hang();
     EXPECT_FALSE(desktop_.IsResponding(window));
     // What the scan and the toggle read of a window must not wait for its program either.

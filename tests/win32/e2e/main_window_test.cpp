@@ -89,11 +89,14 @@ SIZE ClientSize(HWND window) {
 class MainWindowTest : public testing::Test {
   protected:
     void TearDown() override {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        const std::wstring screenshot =
+            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
+        // One from an earlier failed run would tell of a failure that is gone.
+        DeleteFileW(screenshot.c_str());
         if (HasFailure()) {
-            const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-            SaveScreenshot(ThisProgramDirectory() + L"e2e-" +
-                           std::wstring(name.begin(), name.end()) + L".png");
+            SaveScreenshot(screenshot);
         }
         program_.reset();
     }
@@ -411,8 +414,11 @@ TEST_F(MainWindowTest, AClickOnTheCheckBoxTicksAndUnticksTheEntry) {
     TargetProgram target({{L"Ticked by the mouse"}});
     const HWND targetWindow = target.Window(L"Ticked by the mouse");
     Program& program = Start();
-    program.WaitForMainWindow();
+    const HWND main = program.WaitForMainWindow();
     program.WaitUntilIdle();
+    // Visible to Windows is not yet on the X screen: a click may reach no window until the
+    // window manager has mapped it and given it the focus.
+    ASSERT_TRUE(program.BringToFront(main));
     const RemoteTree tree = program.List();
     const std::vector<TreeEntry> entries = tree.Entries();
     const TreeEntry* entry = EntryFor(entries, targetWindow);
