@@ -149,6 +149,8 @@ TEST_F(Win32DesktopTest, FindWindowByTitleMatchesTheWholeTitleOnly) {
         {u"Exact Title ", 0},
         {u" Exact Title", 0},
         {u"Exact Titl", 0},
+        // FindWindow compares without regard to case, in Windows as in Wine.
+        {u"exact title", titled},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(desktop_.FindWindowByTitle(c.title), c.expected)
