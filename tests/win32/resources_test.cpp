@@ -1,9 +1,9 @@
 // The resources of the built Project1.exe as Windows reads them: the version resource through
 // version.dll (and ReadVersionResource), the icon group and the About picture.
-#include "desktop/unique_handle.h"
 #include "desktop/win32_text.h"
 #include "forms/version_info.h"
 #include "tests/win32/support/process.h"
+#include "tests/win32/support/resources.h"
 #include "tests/win32/support/temp_directory.h"
 #include "toolkit/version_reader.h"
 
@@ -23,101 +23,12 @@ namespace {
 
 constexpr WORD kChineseSimplified = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
 
-struct LibraryTraits {
-    using Handle = HMODULE;
-    static Handle Invalid() { return nullptr; }
-    static void Release(Handle module) { FreeLibrary(module); }
-};
-using UniqueLibrary = desktop::UniqueHandle<LibraryTraits>;
-
 std::wstring ProgramPath() {
     return WindowsPath(PROJECT1_EXE);
 }
 
 std::u16string U16(const std::wstring& path) {
     return desktop::FromWide(path);
-}
-
-UniqueLibrary LoadAsData(const std::wstring& path) {
-    return UniqueLibrary(LoadLibraryExW(path.c_str(), nullptr,
-                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-}
-
-// The bytes of one resource, or empty when it is not there.
-std::vector<std::uint8_t> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
-    HRSRC found = FindResourceExW(module, type, name, language);
-    if (!found) {
-        return {};
-    }
-    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
-    return std::vector<std::uint8_t>(data, data + SizeofResource(module, found));
-}
-
-// A resource type or name: a number or a string, kept beyond the enumeration that found it.
-struct ResourceId {
-    WORD number = 0;
-    std::wstring text;
-
-    explicit ResourceId(LPCWSTR id) {
-        if (IS_INTRESOURCE(id)) {
-            number = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(id));
-        } else {
-            text = id;
-        }
-    }
-    LPCWSTR Get() const { return text.empty() ? MAKEINTRESOURCEW(number) : text.c_str(); }
-};
-
-struct Resource {
-    ResourceId type, name;
-    WORD language;
-};
-
-BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR list) {
-    reinterpret_cast<std::vector<Resource>*>(list)->push_back(
-        Resource{ResourceId(type), ResourceId(name), language});
-    return TRUE;
-}
-
-BOOL CALLBACK AddName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR list) {
-    EnumResourceLanguagesW(module, type, name, AddLanguage, list);
-    return TRUE;
-}
-
-BOOL CALLBACK AddType(HMODULE module, LPWSTR type, LONG_PTR list) {
-    EnumResourceNamesW(module, type, AddName, list);
-    return TRUE;
-}
-
-std::vector<Resource> AllResources(HMODULE module) {
-    std::vector<Resource> resources;
-    EnumResourceTypesW(module, AddType, reinterpret_cast<LONG_PTR>(&resources));
-    return resources;
-}
-
-// Copies the program without its version resource. Windows (and Wine) cannot delete a single
-// resource, so the copy is emptied and every other resource written back.
-void CopyWithoutVersionResource(const std::wstring& from, const std::wstring& to) {
-    ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE));
-    const UniqueLibrary source = LoadAsData(from);
-    ASSERT_TRUE(source);
-    std::vector<std::pair<Resource, std::vector<std::uint8_t>>> kept;
-    for (const Resource& resource : AllResources(source.get())) {
-        if (resource.type.text.empty() &&
-            resource.type.number == static_cast<WORD>(reinterpret_cast<ULONG_PTR>(RT_VERSION))) {
-            continue;
-        }
-        kept.emplace_back(resource, ResourceBytes(source.get(), resource.type.Get(),
-                                                  resource.name.Get(), resource.language));
-    }
-    HANDLE update = BeginUpdateResourceW(to.c_str(), TRUE);
-    ASSERT_NE(update, nullptr);
-    for (auto& [resource, bytes] : kept) {
-        EXPECT_TRUE(UpdateResourceW(update, resource.type.Get(), resource.name.Get(),
-                                    resource.language, bytes.data(),
-                                    static_cast<DWORD>(bytes.size())));
-    }
-    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
 }
 
 std::wstring QueryString(const std::vector<std::uint8_t>& resource, const std::wstring& path) {
@@ -200,8 +111,7 @@ TEST(VersionResource, OneResourceInChineseSimplified) {
     ASSERT_TRUE(program);
     std::vector<WORD> languages;
     for (const Resource& resource : AllResources(program.get())) {
-        if (resource.type.text.empty() &&
-            resource.type.number == static_cast<WORD>(reinterpret_cast<ULONG_PTR>(RT_VERSION))) {
+        if (resource.type.Is(RT_VERSION)) {
             EXPECT_EQ(resource.name.number, 1);
             languages.push_back(resource.language);
         }
@@ -283,7 +193,7 @@ TEST(AboutPicture, ThirtyTwoSquareWithTheSixteenStandardColours) {
 TEST(ReadVersionResource, FilesWithoutOneGiveNoResource) {
     const TempDirectory folder;
     const std::wstring stripped = folder.File(L"Project1.exe");
-    CopyWithoutVersionResource(ProgramPath(), stripped);
+    ASSERT_TRUE(CopyWithoutVersionResource(ProgramPath(), stripped));
     const std::wstring text = folder.File(L"notes.txt");
     folder.Write(L"notes.txt", "not a program");
 
