@@ -98,10 +98,12 @@ LRESULT CALLBACK TPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     case WM_COMMAND:
     case WM_NOTIFY:
+    case WM_NEXTDLGCTL:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
-        // The form handles its controls' notifications wherever they are placed.
+        // The form handles its controls' notifications wherever they are placed, and moves the
+        // focus when a multi-line edit asks its parent for the next control on Tab.
         return SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
     case WM_CLOSE:
         // A multi-line edit sends this to its parent when Escape is pressed in it; a panel is

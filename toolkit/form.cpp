@@ -323,6 +323,16 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         return 0;
+    case WM_NEXTDLGCTL: {
+        // A multi-line edit sends this on Tab instead of letting IsDialogMessage move the focus;
+        // a form is no dialog, so DefWindowProc would drop it and Tab would stay in the edit.
+        const HWND next = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                         : GetNextDlgTabItem(Handle(), GetFocus(), wParam != 0);
+        if (next) {
+            SetFocus(next);
+        }
+        return 0;
+    }
     case WM_CLOSE:
         if (modal_) {
             modalResult_ = mrCancel;
