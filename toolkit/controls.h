@@ -20,6 +20,7 @@ class TButton : public TControl {
             ButtonSettings settings);
     std::function<void()> OnClick;
     bool Command(WORD code) override;
+    bool IsDefault() const override { return settings_.isDefault; }
 
   protected:
     WindowClass Class() const override;

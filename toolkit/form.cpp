@@ -26,11 +26,13 @@ TControl::TControl(TForm& form, TControl* parent, DesignRect rect, unsigned anch
 void TControl::CreateHandle() {
     const WindowClass wc = Class();
     const UINT dpi = form_.Dpi();
-    handle_.reset(CreateWindowExW(wc.exStyle, wc.className, Wide(wc.text),
-                                  wc.style | WS_CHILD | WS_VISIBLE, ScaleForDpi(design_.left, dpi),
-                                  ScaleForDpi(design_.top, dpi), ScaleForDpi(design_.width, dpi),
-                                  ScaleForDpi(design_.height, dpi), form_.ParentWindowOf(*this),
-                                  nullptr, GetModuleHandleW(nullptr), nullptr));
+    handle_.reset(
+        CreateWindowExW(wc.exStyle, wc.className, Wide(wc.text), wc.style | WS_CHILD | WS_VISIBLE,
+                        ScaleForDpi(design_.left, dpi), ScaleForDpi(design_.top, dpi),
+                        ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi),
+                        form_.ParentWindowOf(*this),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.ControlId(*this))),
+                        GetModuleHandleW(nullptr), nullptr));
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font()), FALSE);
     AfterCreate();
 }
@@ -70,6 +72,12 @@ TForm::~TForm() = default;
 
 HWND TForm::ParentWindowOf(const TControl& control) const {
     return control.Parent() ? control.Parent()->Handle() : Handle();
+}
+
+int TForm::ControlId(const TControl& control) const {
+    constexpr int kFirstControlId = 100;
+    const auto found = std::find(controls_.begin(), controls_.end(), &control);
+    return kFirstControlId + static_cast<int>(found - controls_.begin());
 }
 
 RECT TForm::OuterRectFor(int clientWidth, int clientHeight) const {
@@ -323,6 +331,16 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         return 0;
+    case DM_GETDEFID:
+        // IsDialogMessage asks for it when Enter is pressed on a control that does not take
+        // Enter, or on a button whose default look it took away when Tab moved past it; without
+        // an answer it sends IDOK for a control that does not exist, and Enter does nothing.
+        for (TControl* control : controls_) {
+            if (control->IsDefault()) {
+                return MAKELRESULT(ControlId(*control), DC_HASDEFID);
+            }
+        }
+        break;
     case WM_NEXTDLGCTL: {
         // A multi-line edit sends this on Tab instead of letting IsDialogMessage move the focus;
         // a form is no dialog, so DefWindowProc would drop it and Tab would stay in the edit.

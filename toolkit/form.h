@@ -46,6 +46,8 @@ class TControl {
     virtual bool Command(WORD /*code*/) { return false; }
     // A WM_NOTIFY notification from this control; true when handled.
     virtual bool Notify(NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
+    // The button that Enter presses when the focused control does not take Enter itself.
+    virtual bool IsDefault() const { return false; }
 
   protected:
     struct WindowClass {
@@ -120,6 +122,9 @@ class TForm {
 
     void AddControl(TControl& control) { controls_.push_back(&control); }
     HWND ParentWindowOf(const TControl& control) const;
+    // Distinct per form, and clear of IDOK to IDCONTINUE, which IsDialogMessage sends for
+    // Enter and Escape.
+    int ControlId(const TControl& control) const;
 
   protected:
     // Components that need the form's window (the tray icon) set themselves up here, after
