@@ -1,0 +1,30 @@
+// Helpers for driving the hide/show toggle of Project1.exe: ticking the entries of given
+// windows, a foreground that holds still for a key press, and a barrier for posted messages.
+#pragma once
+
+#include "tests/win32/e2e/driver.h"
+
+#include <optional>
+#include <vector>
+
+namespace e2e {
+
+// What the tree holds as an entry's data for this window.
+LPARAM EntryData(HWND window);
+
+std::optional<TreeEntry> EntryOf(const std::vector<TreeEntry>& entries, HWND window);
+
+// Ticks the entry of each window through tree messages; throws when a window is not listed or
+// its box does not take the tick.
+void TickWindows(const RemoteTree& tree, const std::vector<HWND>& windows);
+
+// Makes the window the foreground window and waits until it has stayed so for a while: Wine can
+// drop an injected Alt when the foreground changes in the middle of a key sequence.
+bool MakeSteadyForeground(HWND window);
+
+// Returns once the program has handled every message posted to it before the call (a WM_HOTKEY
+// that the system posted for a key press among them). It posts a selection change to the list
+// behind them and waits for it, so it clears the list's selection.
+bool WaitForPostedMessages(const Program& program);
+
+} // namespace e2e

@@ -1,0 +1,399 @@
+// The hide/show toggle of the real Project1.exe over real windows of other programs: the three
+// ways to tick an entry, "&S/H", Alt+F12 pressed while another program has the focus, and the
+// toggle beside a held hot key, a closed, a hung and a lost target, Refresh and a killed program.
+#include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/toggle_support.h"
+#include "tests/win32/support/target.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+using namespace testing_support;
+
+namespace {
+
+bool Visible(HWND window) {
+    return IsWindowVisible(window) != FALSE;
+}
+
+// The thread's keyboard focus, read from another process.
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+// target_window.exe holding Alt+F12 for itself, started before the program under test.
+class HotKeyHolder {
+  public:
+    HotKeyHolder()
+        : ready_(UniqueName(L"holder-ready"), true), quit_(UniqueName(L"holder-quit"), true),
+          hotKey_(UniqueName(L"holder-hot-key"), false),
+          process_(ThisProgramDirectory() + TargetProgram::kExeName,
+                   StartOptions{{L"--hold-hot-key", L"--hot-key-event", hotKey_.Name(),
+                                 L"--ready-event", ready_.Name(), L"--quit-event", quit_.Name(),
+                                 L"--hidden", L"--window", L"Holds Alt+F12"},
+                                -1,
+                                {}}) {
+        const HANDLE waits[] = {ready_.Handle(), process_.Handle()};
+        if (WaitForMultipleObjects(2, waits, FALSE, kPatienceMs) != WAIT_OBJECT_0) {
+            throw std::runtime_error("the holder did not get Alt+F12 (exit code " +
+                                     std::to_string(process_.ExitCode()) + ")");
+        }
+    }
+    ~HotKeyHolder() {
+        quit_.Set();
+        process_.WaitForEnd(kPatienceMs);
+    }
+
+    // True once Alt+F12 has reached the holder since the last call.
+    bool WaitForHotKey() { return hotKey_.Wait(); }
+
+  private:
+    NamedEvent ready_, quit_, hotKey_;
+    ChildProcess process_;
+};
+
+class ToggleTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        // Parameterised tests carry '/' in their names.
+        for (char& c : name) {
+            c = c == '/' ? '-' : c;
+        }
+        const std::wstring screenshot =
+            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
+        // One from an earlier failed run would tell of a failure that is gone.
+        DeleteFileW(screenshot.c_str());
+        if (HasFailure()) {
+            SaveScreenshot(screenshot);
+        }
+        program_.reset();
+    }
+
+    // Starts the program and waits until its list is filled.
+    Program& Start() {
+        program_.emplace();
+        program_->WaitForMainWindow();
+        program_->WaitUntilIdle();
+        return *program_;
+    }
+
+    // Presses Alt+F12 while the focus window's program has the focus, as a user in another
+    // program would.
+    void PressHotKeyIn(HWND focus, const std::vector<WORD>& keys = {VK_MENU, VK_F12}) {
+        ASSERT_TRUE(MakeSteadyForeground(focus)) << "the focus did not settle";
+        PressKeys(keys);
+    }
+
+    std::optional<Program> program_;
+};
+
+enum class TickBy { kTreeMessage, kMouseClick, kSpaceKey };
+
+const char* NameOf(TickBy way) {
+    switch (way) {
+    case TickBy::kTreeMessage:
+        return "TreeMessage";
+    case TickBy::kMouseClick:
+        return "MouseClick";
+    case TickBy::kSpaceKey:
+        return "SpaceKey";
+    }
+    return "Unknown";
+}
+
+std::string TickByName(const testing::TestParamInfo<TickBy>& info) {
+    return NameOf(info.param);
+}
+
+void PrintTo(TickBy way, std::ostream* out) {
+    *out << NameOf(way);
+}
+
+class TickAndToggleTest : public ToggleTest, public testing::WithParamInterface<TickBy> {
+  protected:
+    // Ticks the entry the way a user would, and waits until its box shows the tick.
+    void Tick(const RemoteTree& tree, const TreeEntry& entry) {
+        const HWND main = program_->MainWindow();
+        switch (GetParam()) {
+        case TickBy::kTreeMessage:
+            tree.SetStateImage(entry.item, 2);
+            break;
+        case TickBy::kMouseClick: {
+            // Visible to Windows is not yet on the X screen: a click may reach no window until
+            // the window manager has mapped it and given it the focus.
+            ASSERT_TRUE(MakeSteadyForeground(main));
+            const POINT box = tree.CheckBoxCentre(entry.item);
+            ASSERT_EQ(WindowFromPoint(box), tree.Handle()) << "something covers the list";
+            ASSERT_TRUE(ClickWithMouse(box));
+            break;
+        }
+        case TickBy::kSpaceKey: {
+            SendMessageW(tree.Handle(), TVM_SELECTITEM, TVGN_CARET,
+                         reinterpret_cast<LPARAM>(entry.item));
+            ASSERT_TRUE(MakeSteadyForeground(main));
+            // Tab walks the controls until the list has the focus, as a user would.
+            for (int presses = 0; FocusOf(main) != tree.Handle() && presses < 8; ++presses) {
+                const HWND before = FocusOf(main);
+                PressKeys({VK_TAB});
+                WaitUntil([&] { return FocusOf(main) != before; });
+            }
+            ASSERT_EQ(FocusOf(main), tree.Handle()) << "Tab did not reach the list";
+            ASSERT_EQ(SendMessageW(tree.Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0),
+                      reinterpret_cast<LRESULT>(entry.item));
+            PressKeys({VK_SPACE});
+            break;
+        }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return tree.StateImage(entry.item) == 2; }))
+            << "the entry shows no tick";
+    }
+};
+
+} // namespace
+
+TEST_P(TickAndToggleTest, ShowHideHidesATickedWindowAndShowsItAgain) {
+    if (GetParam() == TickBy::kMouseClick && !LinuxShell::Available()) {
+        GTEST_SKIP() << "real mouse clicks go through xdotool under Wine";
+    }
+    TargetProgram ticked({{L"Ticked for the toggle"}});
+    TargetProgram bystander({{L"Left unticked"}});
+    const HWND tickedWindow = ticked.Window(L"Ticked for the toggle");
+    const HWND bystanderWindow = bystander.Window(L"Left unticked");
+    Program& program = Start();
+    const RemoteTree tree = program.List();
+    const std::optional<TreeEntry> entry = EntryOf(tree.Entries(), tickedWindow);
+    ASSERT_TRUE(entry.has_value()) << Describe(tree.Entries());
+    ASSERT_TRUE(EntryOf(tree.Entries(), bystanderWindow).has_value());
+
+    Tick(tree, *entry);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<TreeEntry> ticks = tree.Entries();
+
+    program.Click(kShowHide);
+    EXPECT_FALSE(Visible(tickedWindow));
+    EXPECT_TRUE(Visible(bystanderWindow));
+    EXPECT_EQ(tree.Entries(), ticks) << "the toggle changed the list";
+
+    program.Click(kShowHide);
+    EXPECT_TRUE(Visible(tickedWindow));
+    EXPECT_TRUE(Visible(bystanderWindow));
+    EXPECT_EQ(tree.Entries(), ticks) << "the toggle changed the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TickAndToggleTest,
+                         testing::Values(TickBy::kTreeMessage, TickBy::kMouseClick,
+                                         TickBy::kSpaceKey),
+                         TickByName);
+
+TEST_F(ToggleTest, OnePressHidesTheVisibleTickedWindowAndShowsTheHiddenOne) {
+    TargetProgram shown({{L"Shown before the press"}});
+    TargetProgram hidden({{L"Hidden before the press", false}});
+    const HWND shownWindow = shown.Window(L"Shown before the press");
+    const HWND hiddenWindow = hidden.Window(L"Hidden before the press");
+    ASSERT_FALSE(Visible(hiddenWindow));
+    Program& program = Start();
+    TickWindows(program.List(), {shownWindow, hiddenWindow});
+
+    program.Click(kShowHide);
+    EXPECT_FALSE(Visible(shownWindow));
+    EXPECT_TRUE(Visible(hiddenWindow));
+    program.Click(kShowHide);
+    EXPECT_TRUE(Visible(shownWindow));
+    EXPECT_FALSE(Visible(hiddenWindow));
+}
+
+TEST_F(ToggleTest, OnlyAltF12PressedInAnotherProgramToggles) {
+    TargetProgram ticked({{L"Toggled by the hot key"}});
+    TargetProgram focus({{L"Has the focus"}});
+    const HWND tickedWindow = ticked.Window(L"Toggled by the hot key");
+    const HWND focusWindow = focus.Window(L"Has the focus");
+    Program& program = Start();
+    TickWindows(program.List(), {tickedWindow});
+
+    struct Case {
+        const char* keys;
+        std::vector<WORD> pressed;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"F12", {VK_F12}, false},
+        {"Alt+F12", {VK_MENU, VK_F12}, true},
+        {"Alt+Shift+F12", {VK_MENU, VK_SHIFT, VK_F12}, false},
+        {"Ctrl+Alt+F12", {VK_CONTROL, VK_MENU, VK_F12}, false},
+        {"Alt+F11", {VK_MENU, VK_F11}, false},
+        {"Alt+F12", {VK_MENU, VK_F12}, true},
+    };
+    bool expectVisible = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PressHotKeyIn(focusWindow, c.pressed);
+        ASSERT_TRUE(WaitForPostedMessages(program));
+        expectVisible ^= c.toggles;
+        EXPECT_EQ(Visible(tickedWindow), expectVisible);
+        EXPECT_TRUE(Visible(focusWindow));
+    }
+}
+
+TEST_F(ToggleTest, AltF12TogglesWhileTheProgramIsMinimisedToTheTray) {
+    TargetProgram ticked({{L"Toggled from the tray"}});
+    TargetProgram focus({{L"Has the focus"}});
+    const HWND tickedWindow = ticked.Window(L"Toggled from the tray");
+    const HWND focusWindow = focus.Window(L"Has the focus");
+    Program& program = Start();
+    const HWND main = program.MainWindow();
+    TickWindows(program.List(), {tickedWindow});
+
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(main) && !Visible(program.ApplicationWindow()); }))
+        << "the program did not go to the tray";
+
+    PressHotKeyIn(focusWindow);
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(tickedWindow); }));
+    PressHotKeyIn(focusWindow);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(tickedWindow); }));
+    ASSERT_TRUE(WaitForPostedMessages(program));
+    EXPECT_FALSE(Visible(main)) << "the hot key brought the program back from the tray";
+}
+
+TEST_F(ToggleTest, WhenAnotherProgramHoldsAltF12OnlyShowHideToggles) {
+    HotKeyHolder holder;
+    TargetProgram ticked({{L"Ticked beside a held hot key"}});
+    TargetProgram focus({{L"Has the focus"}});
+    const HWND tickedWindow = ticked.Window(L"Ticked beside a held hot key");
+    Program& program = Start();
+    EXPECT_FALSE(program.FindMessageBox().has_value()) << "the refused hot key was reported";
+    TickWindows(program.List(), {tickedWindow});
+
+    PressHotKeyIn(focus.Window(L"Has the focus"));
+    EXPECT_TRUE(holder.WaitForHotKey()) << "Alt+F12 did not reach the program that holds it";
+    ASSERT_TRUE(WaitForPostedMessages(program));
+    EXPECT_TRUE(Visible(tickedWindow));
+    EXPECT_FALSE(program.FindMessageBox().has_value());
+
+    program.Click(kShowHide);
+    EXPECT_FALSE(Visible(tickedWindow));
+}
+
+TEST_F(ToggleTest, AClosedTickedWindowIsPassedOverInSilenceAndStaysListed) {
+    // Titles chosen so that the closed window's entry comes first in the sorted list.
+    std::optional<TargetProgram> closing(std::in_place,
+                                         std::vector<TargetWindow>{{L"A window that closes"}});
+    TargetProgram staying({{L"B window that stays"}});
+    const HWND closingWindow = closing->Window(L"A window that closes");
+    const HWND stayingWindow = staying.Window(L"B window that stays");
+    Program& program = Start();
+    const RemoteTree tree = program.List();
+    TickWindows(tree, {closingWindow, stayingWindow});
+    const std::vector<TreeEntry> ticked = tree.Entries();
+
+    closing.reset();
+    ASSERT_FALSE(IsWindow(closingWindow));
+    program.Click(kShowHide);
+    EXPECT_FALSE(Visible(stayingWindow)) << "the toggle stopped at the closed window";
+    EXPECT_FALSE(program.FindMessageBox().has_value());
+    EXPECT_EQ(tree.Entries(), ticked) << "list before:\n"
+                                      << Describe(ticked) << "after:\n"
+                                      << Describe(tree.Entries());
+    program.Click(kShowHide);
+    EXPECT_TRUE(Visible(stayingWindow));
+}
+
+TEST_F(ToggleTest, RefreshAfterHidingListsTheHiddenWindowUntickedAndLeavesItHidden) {
+    TargetProgram target({{L"Hidden before the refresh"}});
+    const HWND window = target.Window(L"Hidden before the refresh");
+    Program& program = Start();
+    TickWindows(program.List(), {window});
+    program.Click(kShowHide);
+    ASSERT_FALSE(Visible(window));
+
+    program.Click(kRefresh);
+    const std::vector<TreeEntry> refreshed = program.List().Entries();
+    const std::optional<TreeEntry> entry = EntryOf(refreshed, window);
+    ASSERT_TRUE(entry.has_value()) << Describe(refreshed);
+    EXPECT_EQ(entry->stateImage, 1);
+    EXPECT_FALSE(Visible(window));
+
+    // Nothing is ticked now, so the toggle leaves it alone.
+    program.Click(kShowHide);
+    EXPECT_FALSE(Visible(window));
+}
+
+TEST_F(ToggleTest, WindowsHiddenByAKilledProgramStayHiddenAndANewRunShowsThem) {
+    TargetProgram first({{L"Hidden by the first run"}});
+    TargetProgram second({{L"Also hidden by the first run"}});
+    const std::vector<HWND> windows = {first.Window(L"Hidden by the first run"),
+                                       second.Window(L"Also hidden by the first run")};
+    Program& firstRun = Start();
+    TickWindows(firstRun.List(), windows);
+    firstRun.Click(kShowHide);
+    for (HWND window : windows) {
+        ASSERT_FALSE(Visible(window));
+    }
+
+    ASSERT_TRUE(TerminateProcess(firstRun.ProcessHandle(), 1));
+    ASSERT_EQ(WaitForSingleObject(firstRun.ProcessHandle(), kPatienceMs), WAIT_OBJECT_0);
+    for (HWND window : windows) {
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_FALSE(Visible(window)) << "the end of the program showed a window";
+    }
+
+    Program& secondRun = Start();
+    const std::vector<TreeEntry> listed = secondRun.List().Entries();
+    for (HWND window : windows) {
+        const std::optional<TreeEntry> entry = EntryOf(listed, window);
+        ASSERT_TRUE(entry.has_value()) << Describe(listed);
+        EXPECT_EQ(entry->stateImage, 1);
+    }
+    TickWindows(secondRun.List(), windows);
+    secondRun.Click(kShowHide);
+    for (HWND window : windows) {
+        EXPECT_TRUE(Visible(window));
+    }
+}
+
+TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {
+    TargetProgram before({{L"A responds"}});
+    TargetProgram hung({{L"B stops responding"}});
+    TargetProgram after({{L"C responds"}});
+    TargetProgram focus({{L"Has the focus"}});
+    const HWND beforeWindow = before.Window(L"A responds");
+    const HWND hungWindow = hung.Window(L"B stops responding");
+    const HWND afterWindow = after.Window(L"C responds");
+    Program& program = Start();
+    TickWindows(program.List(), {beforeWindow, hungWindow, afterWindow});
+    hung.Hang();
+
+    // The press returns although one ticked program does not answer.
+    DWORD_PTR ignored = 0;
+    ASSERT_NE(SendMessageTimeoutW(program.Button(kShowHide), BM_CLICK, 0, 0, SMTO_NORMAL,
+                                  kPatienceMs, &ignored),
+              0)
+        << "the toggle waited on the hung program";
+    EXPECT_FALSE(Visible(beforeWindow));
+    EXPECT_FALSE(Visible(afterWindow));
+    EXPECT_TRUE(Visible(hungWindow)) << "a hung window changed before its program pumped again";
+
+    // The hot key is still answered, and the responsive windows come back.
+    PressHotKeyIn(focus.Window(L"Has the focus"));
+    EXPECT_TRUE(WaitUntil([&] { return Visible(beforeWindow) && Visible(afterWindow); }));
+    EXPECT_TRUE(Visible(hungWindow));
+
+    // Both presses found the hung window visible and asked for a hide; it hides once it pumps.
+    hung.Resume();
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(hungWindow); }));
+    EXPECT_TRUE(Visible(beforeWindow));
+    EXPECT_TRUE(Visible(afterWindow));
+}
