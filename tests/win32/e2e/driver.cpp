@@ -397,13 +397,9 @@ int LinuxShell::Run(const std::string& command, DWORD timeoutMs) {
                         &startup, &started)) {
         return -1;
     }
-    // Wine gives no handles for a Linux process; close whatever came back.
-    if (started.hThread) {
-        CloseHandle(started.hThread);
-    }
-    if (started.hProcess) {
-        CloseHandle(started.hProcess);
-    }
+    // Wine gives no handles for a Linux process, yet it reports success and leaves whatever it
+    // likes in PROCESS_INFORMATION (a hThread of 0x750000000001, say): closing that could close
+    // a handle of our own, such as the named-object directory, so leave it alone.
     if (!WaitUntil([&] { return GetFileAttributesW(status.c_str()) != INVALID_FILE_ATTRIBUTES; },
                    timeoutMs)) {
         return -1;
