@@ -117,6 +117,21 @@ TEST_F(Win32DesktopTest, MainWindowIsTheFirstUnownedWindowAndMayBeHidden) {
     }
 }
 
+TEST_F(Win32DesktopTest, AWindowOwnedByAnotherProgramIsNeverAProcessMainWindow) {
+    UniqueWindow owner(CreateWindowExW(0, L"STATIC", L"Foreign owner", WS_OVERLAPPED, 0, 0, 50, 50,
+                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(owner);
+    TargetProgram target({{L"Owned from outside", true, false, owner.get()}});
+    const HWND owned = target.Window(L"Owned from outside");
+    ASSERT_NE(owned, nullptr);
+    ASSERT_EQ(GetWindow(owned, GW_OWNER), owner.get());
+    // Wine gives every GUI thread an unowned, hidden "Default IME" window, which then counts as
+    // the main window; where there is none, the answer is 0.
+    const WindowId main = FindProcessMainWindow(desktop_, target.ProcessId());
+    EXPECT_NE(main, FromHwnd(owned));
+    EXPECT_EQ(main, FromHwnd(FirstUnownedWindowOf(target.ProcessId())));
+}
+
 TEST_F(Win32DesktopTest, MainWindowOfAProcessWithoutWindowsIsNone) {
     EXPECT_EQ(FindProcessMainWindow(desktop_, 0xFFFFFFF0u), 0u);
 }

@@ -49,15 +49,14 @@ TargetProgram::TargetProgram(const std::vector<TargetWindow>& windows, int showC
                StartOptions{TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_}),
                             showCommand,
                             {}}) {
-    const HANDLE waits[] = {ready_.Handle(), process_.Handle()};
-    if (WaitForMultipleObjects(2, waits, FALSE, kPatienceMs) != WAIT_OBJECT_0) {
+    if (WaitForAny({ready_.Handle(), process_.Handle()}) != 0) {
         throw std::runtime_error("target_window.exe did not get its windows ready");
     }
 }
 
 TargetProgram::~TargetProgram() {
     quit_.Set();
-    process_.WaitForEnd(kPatienceMs);
+    WaitForAny({process_.Handle()});
 }
 
 std::vector<HWND> TargetProgram::WindowsTitled(const std::wstring& title) const {

@@ -4,6 +4,18 @@
 
 namespace testing_support {
 
+namespace {
+
+void HandleMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+} // namespace
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
@@ -13,7 +25,26 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
         if (GetTickCount64() >= deadline) {
             return condition();
         }
-        Sleep(20);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        HandleMessages();
+    }
+}
+
+int WaitForAny(const std::vector<HANDLE>& handles, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    const auto count = static_cast<DWORD>(handles.size());
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles.data(), left, QS_ALLINPUT,
+                                                        MWMO_INPUTAVAILABLE);
+        if (woken < WAIT_OBJECT_0 + count) {
+            return static_cast<int>(woken - WAIT_OBJECT_0);
+        }
+        if (woken != WAIT_OBJECT_0 + count) {
+            return -1;
+        }
+        HandleMessages();
     }
 }
 
@@ -30,7 +61,7 @@ void NamedEvent::Set() {
 }
 
 bool NamedEvent::Wait(DWORD timeoutMs) {
-    return WaitForSingleObject(event_.get(), timeoutMs) == WAIT_OBJECT_0;
+    return WaitForAny({event_.get()}, timeoutMs) == 0;
 }
 
 std::wstring UniqueName(const std::wstring& role) {

@@ -6,13 +6,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
 constexpr DWORD kPatienceMs = 30000;
 
-// Checks the condition until it holds or the time is up; returns its last answer.
+// Checks the condition until it holds or the time is up; returns its last answer. Meanwhile it
+// handles this thread's messages, so that a window of the test that another program sends to
+// (the owner of one of its windows, say) does not hold that program up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kPatienceMs);
+
+// Waits, handling messages likewise, until one of the handles is signalled: its index, or -1
+// when the time is up.
+int WaitForAny(const std::vector<HANDLE>& handles, DWORD timeoutMs = kPatienceMs);
 
 // A named manual-reset or auto-reset event shared with a child program.
 class NamedEvent {
