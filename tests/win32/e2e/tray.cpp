@@ -1,0 +1,199 @@
+#include "tests/win32/e2e/tray.h"
+
+#include "tests/win32/e2e/driver.h"
+#include "tests/win32/support/handles.h"
+#include "tests/win32/support/wait.h"
+#include "tests/win32/support/windows.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+using testing_support::ChildWindows;
+using testing_support::ClassName;
+using testing_support::ProcessOf;
+using testing_support::TopLevelWindows;
+using testing_support::TopLevelWindowsOf;
+using testing_support::UniqueKernelHandle;
+using testing_support::WaitUntil;
+
+namespace e2e {
+
+namespace {
+
+constexpr wchar_t kTrayClass[] = L"__winex11_standalone_tray";
+constexpr wchar_t kTrayIconClass[] = L"__winex11_tray_icon";
+constexpr wchar_t kMenuClass[] = L"#32768";
+// Wine keeps at most 128 characters of a tip; room to spare, since the tooltip copies the
+// text into our buffer without a length.
+constexpr std::size_t kTipUnits = 512;
+
+// Memory inside another process for a message's structure and the text it points to.
+class RemoteMemory {
+  public:
+    RemoteMemory(HANDLE process, std::size_t size)
+        : process_(process), address_(VirtualAllocEx(process, nullptr, size,
+                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+        if (!address_) {
+            throw std::runtime_error("VirtualAllocEx failed with error " +
+                                     std::to_string(GetLastError()));
+        }
+    }
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+    ~RemoteMemory() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
+
+    char* At(std::size_t offset) const { return static_cast<char*>(address_) + offset; }
+    bool Write(std::size_t offset, const void* data, std::size_t size) const {
+        return WriteProcessMemory(process_, At(offset), data, size, nullptr) != FALSE;
+    }
+    bool Read(std::size_t offset, void* data, std::size_t size) const {
+        return ReadProcessMemory(process_, At(offset), data, size, nullptr) != FALSE;
+    }
+
+  private:
+    HANDLE process_;
+    void* address_;
+};
+
+std::wstring ReadRemoteText(HANDLE process, const wchar_t* address) {
+    std::wstring text;
+    wchar_t unit = 0;
+    while (text.size() < kTipUnits &&
+           ReadProcessMemory(process, address + text.size(), &unit, sizeof unit, nullptr) &&
+           unit != L'\0') {
+        text += unit;
+    }
+    return text;
+}
+
+bool Xdotool(const std::string& arguments) {
+    return LinuxShell::Run("xdotool " + arguments) == 0;
+}
+
+std::string At(POINT screen) {
+    return std::to_string(screen.x) + " " + std::to_string(screen.y);
+}
+
+} // namespace
+
+std::vector<HWND> TrayIcons() {
+    std::vector<HWND> icons;
+    for (HWND window : TopLevelWindows()) {
+        if (ClassName(window) != kTrayClass) {
+            continue;
+        }
+        for (HWND child : ChildWindows(window)) {
+            if (ClassName(child) == kTrayIconClass) {
+                icons.push_back(child);
+            }
+        }
+    }
+    std::sort(icons.begin(), icons.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return icons;
+}
+
+HWND WaitForNewTrayIcon(const std::vector<HWND>& before) {
+    HWND added = nullptr;
+    WaitUntil([&] {
+        for (HWND icon : TrayIcons()) {
+            if (std::find(before.begin(), before.end(), icon) == before.end()) {
+                added = icon;
+                return true;
+            }
+        }
+        return false;
+    });
+    return added;
+}
+
+std::optional<std::wstring> TrayIconTip(HWND icon) {
+    // Wine gives every icon window a tooltip of its own, a top-level window of the same process
+    // with one tool: the icon window, whose text is the tip.
+    const DWORD owner = ProcessOf(icon);
+    UniqueKernelHandle process(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner));
+    if (!process) {
+        return std::nullopt;
+    }
+    RemoteMemory memory(process.get(), sizeof(TTTOOLINFOW) + kTipUnits * sizeof(wchar_t));
+    auto* remoteText = reinterpret_cast<wchar_t*>(memory.At(sizeof(TTTOOLINFOW)));
+    for (HWND window : TopLevelWindowsOf(owner)) {
+        if (ClassName(window) != TOOLTIPS_CLASSW) {
+            continue;
+        }
+        const auto tools = static_cast<int>(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
+        for (int index = 0; index < tools; ++index) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.lpszText = remoteText;
+            const wchar_t nothing = L'\0';
+            if (!memory.Write(0, &tool, sizeof tool) ||
+                !memory.Write(sizeof tool, &nothing, sizeof nothing) ||
+                !SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(index),
+                              reinterpret_cast<LPARAM>(memory.At(0))) ||
+                !memory.Read(0, &tool, sizeof tool)) {
+                continue;
+            }
+            if (tool.hwnd != icon && tool.uId != reinterpret_cast<UINT_PTR>(icon)) {
+                continue;
+            }
+            // No text at all reads as a null pointer.
+            return tool.lpszText ? ReadRemoteText(process.get(), tool.lpszText) : std::wstring();
+        }
+    }
+    return std::nullopt;
+}
+
+POINT CentreOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+bool DoubleClickWithMouse(POINT screen) {
+    return Xdotool("mousemove " + At(screen) + " click --repeat 2 --delay 80 1");
+}
+
+bool RightClickWithMouse(POINT screen) {
+    return Xdotool("mousemove " + At(screen) + " click 3");
+}
+
+bool PressRightButton(POINT screen) {
+    return Xdotool("mousemove " + At(screen) + " mousedown 3");
+}
+
+bool ReleaseRightButton() {
+    return Xdotool("mouseup 3");
+}
+
+HWND OpenMenuOf(DWORD processId) {
+    for (HWND window : TopLevelWindowsOf(processId)) {
+        if (ClassName(window) == kMenuClass && IsWindowVisible(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+HWND WaitForMenuOf(DWORD processId) {
+    HWND menu = nullptr;
+    WaitUntil([&] { return (menu = OpenMenuOf(processId)) != nullptr; });
+    return menu;
+}
+
+bool CloseMenusOf(DWORD processId) {
+    for (int attempt = 0; attempt < 3 && OpenMenuOf(processId); ++attempt) {
+        PressKeys({VK_ESCAPE});
+        WaitUntil([&] { return OpenMenuOf(processId) == nullptr; }, 5000);
+    }
+    return OpenMenuOf(processId) == nullptr;
+}
+
+} // namespace e2e
