@@ -117,10 +117,13 @@ std::optional<std::wstring> TrayIconTip(HWND icon) {
     // Wine gives every icon window a tooltip of its own, a top-level window of the same process
     // with one tool: the icon window, whose text is the tip.
     const DWORD owner = ProcessOf(icon);
-    UniqueKernelHandle process(
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner));
-    if (!process) {
-        return std::nullopt;
+    UniqueKernelHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ |
+                                               PROCESS_VM_WRITE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                           FALSE, owner));
+    BOOL ownerIs32Bit = FALSE, selfIs32Bit = FALSE;
+    if (!process || !IsWow64Process(process.get(), &ownerIs32Bit) ||
+        !IsWow64Process(GetCurrentProcess(), &selfIs32Bit) || ownerIs32Bit != selfIs32Bit) {
+        return std::nullopt; // the tool structure would have another layout there
     }
     RemoteMemory memory(process.get(), sizeof(TTTOOLINFOW) + kTipUnits * sizeof(wchar_t));
     auto* remoteText = reinterpret_cast<wchar_t*>(memory.At(sizeof(TTTOOLINFOW)));
