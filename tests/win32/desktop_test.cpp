@@ -175,8 +175,11 @@ TEST_F(Win32DesktopTest, FindWindowByTitleMatchesTheWholeTitleOnly) {
 
 TEST_F(Win32DesktopTest, FindWindowByEmptyTitleFindsAnEmptyTitledWindowNeverAnyWindow) {
     TargetProgram target({{L""}, {L"Titled above"}});
-    // A search for any window would give one with a title: the check below tells them apart.
-    ASSERT_NE(WindowText(FindWindowW(nullptr, nullptr)), L"");
+    // With a titled window on top, a search for any window would give it, and the check below
+    // tells the two searches apart. Wine does not keep the order in which windows were shown.
+    SetWindowPos(target.Window(L"Titled above"), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([] { return WindowText(FindWindowW(nullptr, nullptr)) != L""; }));
     const WindowId found = desktop_.FindWindowByTitle(u"");
     ASSERT_NE(found, 0u);
     EXPECT_EQ(WindowText(ToHwnd(found)), L"");
