@@ -15,6 +15,7 @@ FormSettings AboutBoxSettings() {
     settings.bounds = {0, 0, 298, 313};
     settings.border = BorderStyle::bsDialog;
     settings.position = Position::poScreenCenter;
+    settings.createWindowOnFirstShow = true;
     return settings;
 }
 

@@ -89,6 +89,19 @@ RECT TForm::OuterRectFor(int clientWidth, int clientHeight) const {
 }
 
 void TForm::Create() {
+    if (!settings_.createWindowOnFirstShow) {
+        HandleNeeded();
+    }
+    Loaded();
+    if (OnCreate) {
+        OnCreate();
+    }
+}
+
+void TForm::HandleNeeded() {
+    if (window_) {
+        return;
+    }
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -117,10 +130,6 @@ void TForm::Create() {
         control->CreateHandle();
     }
     LayoutControls();
-    Loaded();
-    if (OnCreate) {
-        OnCreate();
-    }
 }
 
 void TForm::Destroy() {
@@ -156,6 +165,7 @@ void TForm::LayoutControls() {
 }
 
 void TForm::Show() {
+    HandleNeeded();
     if (!shownOnce_) {
         shownOnce_ = true;
         if (settings_.position == Position::poScreenCenter) {
@@ -190,6 +200,7 @@ void TForm::Hide() {
 }
 
 int TForm::ShowModal() {
+    HandleNeeded();
     std::vector<HWND> disabled;
     for (HWND other = GetWindow(GetDesktopWindow(), GW_CHILD); other;
          other = GetWindow(other, GW_HWNDNEXT)) {

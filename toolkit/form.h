@@ -77,6 +77,9 @@ struct FormSettings {
     BorderStyle border = BorderStyle::bsSizeable;
     Position position = Position::poDesigned;
     int fontHeight = -11; // pixels at 96 DPI; negative: character height
+    // A form that starts hidden can make its window when it is first shown, which keeps that
+    // work out of the program's start.
+    bool createWindowOnFirstShow = false;
     std::u16string fontFace = u"Arial";
 };
 
@@ -91,8 +94,11 @@ class TForm {
     TForm& operator=(const TForm&) = delete;
     virtual ~TForm();
 
-    // Builds the window and its controls, then runs OnCreate.
+    // Builds the window and its controls (unless they wait for the first showing), then runs
+    // OnCreate.
     void Create();
+    // Builds the window and its controls if they do not exist yet.
+    void HandleNeeded();
     // Runs OnDestroy, then destroys the window.
     void Destroy();
 

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,6 +110,42 @@ double TimeBareWindow(const std::wstring& exe) {
     return elapsed;
 }
 
+// Keeps an icon of the bench's own in the notification area for the whole run. On Windows the
+// notification area is always there; Wine makes its tray window only while some icon exists,
+// and making it would otherwise be counted in every start of Project1.exe, which adds an icon.
+class NotificationAreaKeeper {
+  public:
+    NotificationAreaKeeper()
+        : window_(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr)) {
+        NOTIFYICONDATAW data = Data();
+        data.uFlags = NIF_ICON;
+        data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    }
+    NotificationAreaKeeper(const NotificationAreaKeeper&) = delete;
+    NotificationAreaKeeper& operator=(const NotificationAreaKeeper&) = delete;
+    ~NotificationAreaKeeper() {
+        if (added_) {
+            NOTIFYICONDATAW data = Data();
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
+        DestroyWindow(window_);
+    }
+
+  private:
+    NOTIFYICONDATAW Data() const {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = window_;
+        data.uID = 1;
+        return data;
+    }
+
+    HWND window_;
+    bool added_ = false;
+};
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -136,6 +173,7 @@ int wmain(int argc, wchar_t** argv) {
             targets.push_back(std::make_unique<TargetProgram>(std::vector<TargetWindow>{{title}}));
         }
 
+        const NotificationAreaKeeper notificationArea;
         // One of each first: the first start of a program loads what later starts find loaded.
         TimeProject1(project1);
         TimeBareWindow(bare);

@@ -242,8 +242,8 @@ class AboutBoxTest : public testing::Test {
 
 TEST_F(AboutBoxTest, OpensModallyWithItsTextsAndTheFocusOnTheMemo) {
     Start();
-    ASSERT_NE(Box(), nullptr) << "the box is created at start-up";
-    EXPECT_FALSE(IsWindowVisible(Box()));
+    // The box exists from start-up but makes its window only when first shown.
+    EXPECT_EQ(Box(), nullptr) << "no About window before the first showing";
     EXPECT_TRUE(IsWindowEnabled(main_));
 
     const AboutBox about = Open();
