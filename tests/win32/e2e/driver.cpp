@@ -292,9 +292,18 @@ void Program::WaitUntilIdle() const {
     }
 }
 
-bool Program::BringToFront(HWND window) const {
-    SetForegroundWindow(window);
-    return WaitUntil([&] { return GetForegroundWindow() == window; });
+bool MakeSteadyForeground(HWND window) {
+    // Polls, of WaitUntil's 20 ms, that the foreground must hold before keys are sent.
+    constexpr int kSteadyPolls = 10;
+    int steady = 0;
+    return WaitUntil([&] {
+        if (GetForegroundWindow() != window) {
+            steady = 0;
+            SetForegroundWindow(window);
+            return false;
+        }
+        return ++steady >= kSteadyPolls;
+    });
 }
 
 std::optional<MessageBoxInfo> Program::FindMessageBox() const {

@@ -65,6 +65,10 @@ struct ProgramOptions {
     int showCommand = -1; // STARTUPINFO.wShowWindow; -1: none given
 };
 
+// Makes the window the foreground window and waits until it has stayed so for a while: Wine can
+// drop an injected Alt when the foreground changes in the middle of a key sequence.
+bool MakeSteadyForeground(HWND window);
+
 // A running Project1.exe. The destructor ends it.
 class Program {
   public:
@@ -94,8 +98,8 @@ class Program {
 
     // Returns once the program waits for input with nothing left to do.
     void WaitUntilIdle() const;
-    // Makes the window the foreground window and waits until it is.
-    bool BringToFront(HWND window) const;
+    // Makes the window the foreground window and waits until it has stayed so for a while.
+    bool BringToFront(HWND window) const { return MakeSteadyForeground(window); }
 
     // A message box (#32770 dialog) of the program that is on the screen.
     std::optional<MessageBoxInfo> FindMessageBox() const;

@@ -8,9 +8,6 @@ namespace e2e {
 
 namespace {
 
-// Polls, of WaitUntil's 20 ms, that the foreground must hold before keys are sent.
-constexpr int kSteadyPolls = 10;
-
 HTREEITEM Selection(HWND tree) {
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
 }
@@ -42,18 +39,6 @@ void TickWindows(const RemoteTree& tree, const std::vector<HWND>& windows) {
             throw std::runtime_error("an entry did not take its tick");
         }
     }
-}
-
-bool MakeSteadyForeground(HWND window) {
-    int steady = 0;
-    return WaitUntil([&] {
-        if (GetForegroundWindow() != window) {
-            steady = 0;
-            SetForegroundWindow(window);
-            return false;
-        }
-        return ++steady >= kSteadyPolls;
-    });
 }
 
 bool WaitForPostedMessages(const Program& program) {

@@ -18,10 +18,6 @@ std::optional<TreeEntry> EntryOf(const std::vector<TreeEntry>& entries, HWND win
 // its box does not take the tick.
 void TickWindows(const RemoteTree& tree, const std::vector<HWND>& windows);
 
-// Makes the window the foreground window and waits until it has stayed so for a while: Wine can
-// drop an injected Alt when the foreground changes in the middle of a key sequence.
-bool MakeSteadyForeground(HWND window);
-
 // Returns once the program has handled every message posted to it before the call (a WM_HOTKEY
 // that the system posted for a key press among them). It posts a selection change to the list
 // behind them and waits for it, so it clears the list's selection.
