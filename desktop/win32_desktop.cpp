@@ -1,6 +1,6 @@
 #include "desktop/win32_desktop.h"
 
-#include "desktop/unique_handle.h"
+#include "desktop/win32_handles.h"
 #include "desktop/win32_text.h"
 
 #include <shellapi.h>
@@ -11,13 +11,6 @@
 namespace desktop {
 
 namespace {
-
-struct FileTraits {
-    using Handle = HANDLE;
-    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-    static void Release(Handle handle) { CloseHandle(handle); }
-};
-using UniqueFile = UniqueHandle<FileTraits>;
 
 // A window whose program does not answer within this time gets its change queued.
 constexpr UINT kResponseTimeoutMs = 50;
@@ -54,7 +47,7 @@ std::u16string Win32CodePage::Decode(const std::string& bytes) const {
 
 std::vector<ProcessEntry> Win32Desktop::Processes() {
     std::vector<ProcessEntry> processes;
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) {
         return processes;
     }
@@ -127,8 +120,9 @@ bool Win32Desktop::FileExists(const std::u16string& path) {
 
 std::string Win32Desktop::ReadFile(const std::u16string& path) {
     // Others may read the file while it is open, but not write it.
-    UniqueFile file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueFileHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         throw FileOpenError(u"Cannot open file \"" + path + u"\". " + SystemErrorText(error));

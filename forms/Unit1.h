@@ -43,7 +43,7 @@ class TForm1 : public toolkit::TForm {
     std::u16string ExeDirectory() const;
 
     desktop::Win32Desktop desktop_;
-    toolkit::UniqueGlobalAtom FHotKeyAtom;
+    desktop::UniqueGlobalAtom FHotKeyAtom;
 };
 
 extern TForm1* Form1;

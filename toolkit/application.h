@@ -2,7 +2,7 @@
 // and owns every form, the forms themselves, the message loop and the error box.
 #pragma once
 
-#include "toolkit/handles.h"
+#include "desktop/win32_handles.h"
 
 #include <windows.h>
 
@@ -66,7 +66,7 @@ class TApplication {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::u16string title_;
-    UniqueWindow window_;
+    desktop::UniqueWindow window_;
     HICON icon_ = nullptr; // shared resource icon, not destroyed
     std::vector<std::unique_ptr<TForm>> forms_;
     std::vector<HWND> hiddenByMinimize_;

@@ -95,7 +95,7 @@ class TImage : public TControl {
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     const wchar_t* resource_;
-    UniqueGdiObject bitmap_;
+    desktop::UniqueGdiObject bitmap_;
 };
 
 } // namespace toolkit

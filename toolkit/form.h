@@ -2,7 +2,7 @@
 // the monitor's DPI; anchored controls keep their distances to the parent's edges on resize.
 #pragma once
 
-#include "toolkit/handles.h"
+#include "desktop/win32_handles.h"
 
 #include <windows.h>
 
@@ -64,7 +64,7 @@ class TControl {
     TControl* parent_;
     DesignRect design_;
     unsigned anchors_;
-    UniqueWindow handle_;
+    desktop::UniqueWindow handle_;
 };
 
 enum class BorderStyle { bsSizeable, bsDialog };
@@ -154,8 +154,8 @@ class TForm {
     TApplication& application_;
     FormSettings settings_;
     std::vector<TControl*> controls_;
-    UniqueWindow window_;
-    UniqueGdiObject font_;
+    desktop::UniqueWindow window_;
+    desktop::UniqueGdiObject font_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HWND focusOnShow_ = nullptr;
     bool visible_ = false;

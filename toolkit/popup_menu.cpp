@@ -2,7 +2,7 @@
 
 #include "desktop/win32_text.h"
 #include "toolkit/access_keys.h"
-#include "toolkit/handles.h"
+#include "desktop/win32_handles.h"
 
 namespace toolkit {
 
@@ -15,7 +15,7 @@ std::vector<std::u16string> TPopupMenu::DisplayCaptions() const {
 }
 
 void TPopupMenu::Popup(HWND owner, POINT at) {
-    UniqueMenu menu(CreatePopupMenu());
+    desktop::UniqueMenu menu(CreatePopupMenu());
     const std::vector<std::u16string> captions = DisplayCaptions();
     for (std::size_t i = 0; i < captions.size(); ++i) {
         if (captions[i] == u"-") {

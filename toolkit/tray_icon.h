@@ -3,7 +3,7 @@
 // released, comes back when the task bar is re-created, and is removed with its form.
 #pragma once
 
-#include "toolkit/handles.h"
+#include "desktop/win32_handles.h"
 #include "toolkit/popup_menu.h"
 
 #include <windows.h>
@@ -47,8 +47,9 @@ class TRzTrayIcon {
 
     TForm& form_;
     TPopupMenu* popupMenu_;
-    UniqueWindow window_; // receives the icon's mouse messages and the task bar's broadcast
-    UniqueIcon icon_;
+    desktop::UniqueWindow
+        window_; // receives the icon's mouse messages and the task bar's broadcast
+    desktop::UniqueIcon icon_;
     std::u16string hint_;
     UINT taskbarCreated_ = 0;
     bool enabled_ = true;

@@ -1,6 +1,6 @@
 #include "toolkit/version_reader.h"
 
-#include "desktop/unique_handle.h"
+#include "desktop/win32_handles.h"
 #include "desktop/win32_text.h"
 
 #include <windows.h>
@@ -8,13 +8,6 @@
 namespace toolkit {
 
 namespace {
-
-struct LibraryTraits {
-    using Handle = HMODULE;
-    static Handle Invalid() { return nullptr; }
-    static void Release(Handle module) { FreeLibrary(module); }
-};
-using UniqueLibrary = desktop::UniqueHandle<LibraryTraits>;
 
 using GetFileVersionInfoSizeWFunction = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
 using GetFileVersionInfoWFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
@@ -30,7 +23,7 @@ VersionResource ReadVersionResource(const std::u16string& path) {
     // version.dll is not a KnownDLL: imported, it would be looked for beside the program
     // first, where anyone who can write there could plant one. Only System32 is searched here.
     // https://learn.microsoft.com/windows/win32/dlls/dynamic-link-library-security
-    const UniqueLibrary version(
+    const desktop::UniqueModule version(
         LoadLibraryExW(L"version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!version) {
         return std::nullopt;

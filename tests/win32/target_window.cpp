@@ -20,7 +20,7 @@
 //                         when the registration is refused
 //   --hot-key-event NAME  set each time the held hot key arrives
 // Arguments arrive as UTF-16 (Wine converts a Unix shell's UTF-8).
-#include "desktop/unique_handle.h"
+#include "desktop/win32_handles.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -31,19 +31,8 @@
 
 namespace {
 
-struct EventTraits {
-    using Handle = HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static void Release(Handle handle) { CloseHandle(handle); }
-};
-using UniqueEvent = desktop::UniqueHandle<EventTraits>;
-
-struct WindowTraits {
-    using Handle = HWND;
-    static Handle Invalid() { return nullptr; }
-    static void Release(Handle handle) { DestroyWindow(handle); }
-};
-using UniqueWindow = desktop::UniqueHandle<WindowTraits>;
+using UniqueEvent = desktop::UniqueKernelHandle;
+using desktop::UniqueWindow;
 
 struct LocalTraits {
     using Handle = LPWSTR*;

@@ -1,7 +1,7 @@
 // Reading a module's resources as data, and a copy of the program without its version resource.
 #pragma once
 
-#include "desktop/unique_handle.h"
+#include "desktop/win32_handles.h"
 
 #include <windows.h>
 
@@ -11,12 +11,7 @@
 
 namespace testing_support {
 
-struct LibraryTraits {
-    using Handle = HMODULE;
-    static Handle Invalid() { return nullptr; }
-    static void Release(Handle module) { FreeLibrary(module); }
-};
-using UniqueLibrary = desktop::UniqueHandle<LibraryTraits>;
+using UniqueLibrary = desktop::UniqueModule;
 
 // The file mapped for its resources only: none of its code runs.
 UniqueLibrary LoadAsData(const std::wstring& path);
