@@ -51,7 +51,7 @@ using UniqueThreadHotKey = desktop::UniqueHandle<ThreadHotKeyTraits>;
 
 constexpr wchar_t kWindowClass[] = L"TarnwickTestTarget";
 
-struct WindowSpec {
+struct WindowPlan {
     std::wstring title;
     bool visible = true;
     bool ownedByPrevious = false;
@@ -64,7 +64,7 @@ struct WindowSpec {
 constexpr int kHeldHotKeyId = 1;
 
 struct Options {
-    std::vector<WindowSpec> windows;
+    std::vector<WindowPlan> windows;
     std::wstring readyEvent, quitEvent, hangEvent, hungEvent, resumeEvent, hotKeyEvent;
     bool holdHotKey = false;
     DWORD hangAfterMs = INFINITE;
@@ -72,7 +72,7 @@ struct Options {
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options) {
-    WindowSpec next;
+    WindowPlan next;
     for (int i = 1; i < argc; ++i) {
         const std::wstring name = argv[i];
         if (name == L"--hidden") {
@@ -94,7 +94,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         if (name == L"--window") {
             next.title = value;
             options.windows.push_back(next);
-            next = WindowSpec{};
+            next = WindowPlan{};
         } else if (name == L"--owner") {
             next.foreignOwner = reinterpret_cast<HWND>(
                 static_cast<INT_PTR>(static_cast<LONG>(std::wcstoul(value, nullptr, 10))));
@@ -148,19 +148,19 @@ class Target {
           hotKey_(NamedEvent(options.hotKeyEvent, false)) {}
 
     void CreateWindows(HINSTANCE instance) {
-        for (const WindowSpec& spec : options_.windows) {
-            for (int n = 0; n < spec.count; ++n) {
-                HWND owner = spec.foreignOwner;
-                if (spec.ownedByPrevious && !windows_.empty()) {
+        for (const WindowPlan& plan : options_.windows) {
+            for (int n = 0; n < plan.count; ++n) {
+                HWND owner = plan.foreignOwner;
+                if (plan.ownedByPrevious && !windows_.empty()) {
                     owner = windows_.back().get();
                 }
                 // Created hidden and shown without activation, so that a target never takes the
                 // foreground from the program under test.
-                HWND window = CreateWindowExW(0, kWindowClass, spec.title.c_str(),
+                HWND window = CreateWindowExW(0, kWindowClass, plan.title.c_str(),
                                               WS_OVERLAPPEDWINDOW, 40 + 20 * int(windows_.size()),
                                               40, 320, 160, owner, nullptr, instance, nullptr);
                 windows_.emplace_back(window);
-                if (window && spec.visible) {
+                if (window && plan.visible) {
                     ShowWindow(window, SW_SHOWNOACTIVATE);
                 }
             }

@@ -3,6 +3,7 @@
 // while it is shown, and a copy of the program without a version resource.
 #include "desktop/win32_text.h"
 #include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/support/resources.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/temp_directory.h"
@@ -177,15 +178,7 @@ std::optional<std::wstring> ClipboardText() {
 class AboutBoxTest : public testing::Test {
   protected:
     void TearDown() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        const std::wstring screenshot =
-            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
-        // One from an earlier failed run would tell of a failure that is gone.
-        DeleteFileW(screenshot.c_str());
-        if (HasFailure()) {
-            SaveScreenshot(screenshot);
-        }
+        KeepScreenshotIfFailed();
         program_.reset();
     }
 
@@ -216,7 +209,7 @@ class AboutBoxTest : public testing::Test {
         }
         const AboutBox about = ControlsOf(box);
         // Keys sent before the box is stably in front could go to the main window, or lose Alt.
-        if (!WaitUntil([&] { return GetForegroundWindow() == box && FocusOf(box); })) {
+        if (!MakeSteadyForeground(box) || !WaitUntil([&] { return FocusOf(box) != nullptr; })) {
             throw std::runtime_error("the About box did not come to the front");
         }
         return about;

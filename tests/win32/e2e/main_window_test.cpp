@@ -4,6 +4,7 @@
 #include "desktop/win32_text.h"
 #include "forms/window_scan.h"
 #include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/temp_directory.h"
 #include "tests/win32/support/windows.h"
@@ -89,15 +90,7 @@ SIZE ClientSize(HWND window) {
 class MainWindowTest : public testing::Test {
   protected:
     void TearDown() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        const std::wstring screenshot =
-            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
-        // One from an earlier failed run would tell of a failure that is gone.
-        DeleteFileW(screenshot.c_str());
-        if (HasFailure()) {
-            SaveScreenshot(screenshot);
-        }
+        KeepScreenshotIfFailed();
         program_.reset();
     }
 

@@ -4,6 +4,7 @@
 #include "desktop/win32_desktop.h"
 #include "desktop/win32_text.h"
 #include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/temp_directory.h"
 #include "tests/win32/support/windows.h"
@@ -244,16 +245,7 @@ bool TextFilesHaveAnEditor() {
 class TitleListTest : public testing::Test {
   protected:
     void TearDown() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        const std::wstring screenshot =
-            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
-        // One from an earlier failed run would tell of a failure that is gone.
-        DeleteFileW(screenshot.c_str());
-        if (HasFailure()) {
-            SaveScreenshot(screenshot);
-        }
+        KeepScreenshotIfFailed();
         CloseEditors();
         program_.reset();
     }

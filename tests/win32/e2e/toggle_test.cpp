@@ -2,6 +2,7 @@
 // ways to tick an entry, "&S/H", Alt+F12 pressed while another program has the focus, and the
 // toggle beside a held hot key, a closed, a hung and a lost target, Refresh and a killed program.
 #include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
 #include "tests/win32/support/target.h"
 
@@ -64,19 +65,7 @@ class HotKeyHolder {
 class ToggleTest : public testing::Test {
   protected:
     void TearDown() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        // Parameterised tests carry '/' in their names.
-        for (char& c : name) {
-            c = c == '/' ? '-' : c;
-        }
-        const std::wstring screenshot =
-            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
-        // One from an earlier failed run would tell of a failure that is gone.
-        DeleteFileW(screenshot.c_str());
-        if (HasFailure()) {
-            SaveScreenshot(screenshot);
-        }
+        KeepScreenshotIfFailed();
         program_.reset();
     }
 

@@ -3,6 +3,7 @@
 // bar's re-creation and a minimised start.
 #include "desktop/win32_text.h"
 #include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/tray.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/windows.h"
@@ -58,14 +59,7 @@ class TrayTest : public testing::Test {
     }
 
     void TearDown() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        const std::wstring screenshot =
-            ThisProgramDirectory() + L"e2e-" + std::wstring(name.begin(), name.end()) + L".png";
-        DeleteFileW(screenshot.c_str());
-        if (HasFailure()) {
-            SaveScreenshot(screenshot);
-        }
+        KeepScreenshotIfFailed();
         if (program_) {
             CloseMenusOf(program_->ProcessId());
         }
