@@ -1,5 +1,6 @@
 #include "tests/win32/e2e/driver.h"
 
+#include "tests/win32/support/remote_memory.h"
 #include "tests/win32/support/windows.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 using testing_support::ChildWindows;
 using testing_support::ClassName;
 using testing_support::kPatienceMs;
+using testing_support::ReadRemoteText;
+using testing_support::RemoteBuffer;
 using testing_support::TopLevelWindowsOf;
 using testing_support::UniqueKernelHandle;
 using testing_support::WaitUntil;
@@ -21,52 +24,6 @@ namespace {
 constexpr std::size_t kTextUnits = 1024;
 // The static control that holds a message box's text, in Windows and in Wine alike.
 constexpr int kMessageBoxTextId = 0xFFFF;
-
-// Memory inside another process, for the structures that tree-view messages point to.
-class RemoteBuffer {
-  public:
-    RemoteBuffer(HANDLE process, std::size_t size)
-        : process_(process), address_(VirtualAllocEx(process, nullptr, size,
-                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-        if (!address_) {
-            throw std::runtime_error("VirtualAllocEx failed with error " +
-                                     std::to_string(GetLastError()));
-        }
-    }
-    RemoteBuffer(const RemoteBuffer&) = delete;
-    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-    ~RemoteBuffer() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
-
-    void* Address(std::size_t offset = 0) const { return static_cast<char*>(address_) + offset; }
-    LPARAM Param() const { return reinterpret_cast<LPARAM>(address_); }
-
-    void Write(const void* data, std::size_t size, std::size_t offset = 0) const {
-        if (!WriteProcessMemory(process_, Address(offset), data, size, nullptr)) {
-            throw std::runtime_error("WriteProcessMemory failed");
-        }
-    }
-    void Read(void* data, std::size_t size, std::size_t offset = 0) const {
-        if (!ReadProcessMemory(process_, Address(offset), data, size, nullptr)) {
-            throw std::runtime_error("ReadProcessMemory failed");
-        }
-    }
-
-  private:
-    HANDLE process_;
-    void* address_;
-};
-
-// A text the tree view may have answered from memory of its own rather than our buffer.
-std::wstring ReadRemoteText(HANDLE process, const wchar_t* address) {
-    std::wstring text;
-    wchar_t unit = 0;
-    while (text.size() < kTextUnits &&
-           ReadProcessMemory(process, address + text.size(), &unit, sizeof unit, nullptr) &&
-           unit != L'\0') {
-        text += unit;
-    }
-    return text;
-}
 
 HWND ChildOfClass(HWND parent, const wchar_t* className, const std::wstring* caption) {
     for (HWND child : ChildWindows(parent)) {
@@ -163,8 +120,8 @@ std::vector<TreeEntry> RemoteTree::Entries() const {
         SendMessageW(tree_, TVM_GETITEMW, 0, buffer.Param());
         TVITEMW answer{};
         buffer.Read(&answer, sizeof answer);
-        entries.push_back({item, ReadRemoteText(process_.get(), answer.pszText), answer.lParam,
-                           StateImage(item)});
+        entries.push_back({item, ReadRemoteText(process_.get(), answer.pszText, kTextUnits),
+                           answer.lParam, StateImage(item)});
         item = reinterpret_cast<HTREEITEM>(
             SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
     }

@@ -2,6 +2,7 @@
 
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/support/handles.h"
+#include "tests/win32/support/remote_memory.h"
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
 
@@ -13,6 +14,8 @@
 using testing_support::ChildWindows;
 using testing_support::ClassName;
 using testing_support::ProcessOf;
+using testing_support::ReadRemoteText;
+using testing_support::RemoteBuffer;
 using testing_support::TopLevelWindows;
 using testing_support::TopLevelWindowsOf;
 using testing_support::UniqueKernelHandle;
@@ -28,45 +31,6 @@ constexpr wchar_t kMenuClass[] = L"#32768";
 // Wine keeps at most 128 characters of a tip; room to spare, since the tooltip copies the
 // text into our buffer without a length.
 constexpr std::size_t kTipUnits = 512;
-
-// Memory inside another process for a message's structure and the text it points to.
-class RemoteMemory {
-  public:
-    RemoteMemory(HANDLE process, std::size_t size)
-        : process_(process), address_(VirtualAllocEx(process, nullptr, size,
-                                                     MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-        if (!address_) {
-            throw std::runtime_error("VirtualAllocEx failed with error " +
-                                     std::to_string(GetLastError()));
-        }
-    }
-    RemoteMemory(const RemoteMemory&) = delete;
-    RemoteMemory& operator=(const RemoteMemory&) = delete;
-    ~RemoteMemory() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
-
-    char* At(std::size_t offset) const { return static_cast<char*>(address_) + offset; }
-    bool Write(std::size_t offset, const void* data, std::size_t size) const {
-        return WriteProcessMemory(process_, At(offset), data, size, nullptr) != FALSE;
-    }
-    bool Read(std::size_t offset, void* data, std::size_t size) const {
-        return ReadProcessMemory(process_, At(offset), data, size, nullptr) != FALSE;
-    }
-
-  private:
-    HANDLE process_;
-    void* address_;
-};
-
-std::wstring ReadRemoteText(HANDLE process, const wchar_t* address) {
-    std::wstring text;
-    wchar_t unit = 0;
-    while (text.size() < kTipUnits &&
-           ReadProcessMemory(process, address + text.size(), &unit, sizeof unit, nullptr) &&
-           unit != L'\0') {
-        text += unit;
-    }
-    return text;
-}
 
 bool Xdotool(const std::string& arguments) {
     return LinuxShell::Run("xdotool " + arguments) == 0;
@@ -125,8 +89,8 @@ std::optional<std::wstring> TrayIconTip(HWND icon) {
         !IsWow64Process(GetCurrentProcess(), &selfIs32Bit) || ownerIs32Bit != selfIs32Bit) {
         return std::nullopt; // the tool structure would have another layout there
     }
-    RemoteMemory memory(process.get(), sizeof(TTTOOLINFOW) + kTipUnits * sizeof(wchar_t));
-    auto* remoteText = reinterpret_cast<wchar_t*>(memory.At(sizeof(TTTOOLINFOW)));
+    RemoteBuffer memory(process.get(), sizeof(TTTOOLINFOW) + kTipUnits * sizeof(wchar_t));
+    auto* remoteText = static_cast<wchar_t*>(memory.Address(sizeof(TTTOOLINFOW)));
     for (HWND window : TopLevelWindowsOf(owner)) {
         if (ClassName(window) != TOOLTIPS_CLASSW) {
             continue;
@@ -137,18 +101,18 @@ std::optional<std::wstring> TrayIconTip(HWND icon) {
             tool.cbSize = sizeof tool;
             tool.lpszText = remoteText;
             const wchar_t nothing = L'\0';
-            if (!memory.Write(0, &tool, sizeof tool) ||
-                !memory.Write(sizeof tool, &nothing, sizeof nothing) ||
-                !SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(index),
-                              reinterpret_cast<LPARAM>(memory.At(0))) ||
-                !memory.Read(0, &tool, sizeof tool)) {
+            memory.Write(&tool, sizeof tool);
+            memory.Write(&nothing, sizeof nothing, sizeof tool);
+            if (!SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(index), memory.Param())) {
                 continue;
             }
+            memory.Read(&tool, sizeof tool);
             if (tool.hwnd != icon && tool.uId != reinterpret_cast<UINT_PTR>(icon)) {
                 continue;
             }
             // No text at all reads as a null pointer.
-            return tool.lpszText ? ReadRemoteText(process.get(), tool.lpszText) : std::wstring();
+            return tool.lpszText ? ReadRemoteText(process.get(), tool.lpszText, kTipUnits)
+                                 : std::wstring();
         }
     }
     return std::nullopt;
