@@ -2,6 +2,7 @@
 // both ANSI code pages, checking what must hold for every file rather than fixed answers.
 #include "desktop/fake_desktop.h"
 #include "forms/title_list.h"
+#include "tests/support/utf16_bytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,16 +31,6 @@ int MarkOf(const std::string& bytes) {
         }
     }
     return -1;
-}
-
-std::string Utf16(const std::u16string& text, bool bigEndian) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
 }
 
 // False for a lone surrogate, which no UTF-8 decoding may produce.

@@ -2,6 +2,7 @@
 
 #include "desktop/fake_desktop.h"
 #include "forms/window_scan.h"
+#include "tests/support/utf16_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ const std::u16string kExeDirectory = u"C:\\Tools\\";
 const std::u16string kExePath = u"C:\\Tools\\Project1.exe";
 const std::u16string kConfigPath = u"C:\\Tools\\Config.txt";
 const std::u16string kFirstDefault = u"//在下面设置目标窗口标题,一行一个";
-
-std::string Utf16(const std::u16string& text, bool bigEndian) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
 
 std::u16string Decimal(std::uint32_t value) {
     const std::string digits = std::to_string(value);

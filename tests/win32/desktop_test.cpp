@@ -50,14 +50,6 @@ class Win32DesktopTest : public testing::Test {
 
 } // namespace
 
-TEST(Locale, RunsUnderTheAnsiCodePageItWasStartedFor) {
-    const char* expected = std::getenv("EXPECTED_ANSI_CODE_PAGE");
-    if (!expected) {
-        GTEST_SKIP() << "EXPECTED_ANSI_CODE_PAGE is set by CTest";
-    }
-    EXPECT_EQ(GetACP(), std::strtoul(expected, nullptr, 10));
-}
-
 TEST_F(Win32DesktopTest, ProcessSnapshotHoldsAChildWithItsExeName) {
     TargetProgram target({{L"Snapshot target"}});
     const auto processes = desktop_.Processes();

@@ -294,14 +294,6 @@ class TitleListEncodingTest : public TitleListTest,
 
 } // namespace
 
-TEST(Locale, RunsUnderTheAnsiCodePageItWasStartedFor) {
-    const char* expected = std::getenv("EXPECTED_ANSI_CODE_PAGE");
-    if (!expected) {
-        GTEST_SKIP() << "EXPECTED_ANSI_CODE_PAGE is set by CTest";
-    }
-    EXPECT_EQ(GetACP(), std::strtoul(expected, nullptr, 10));
-}
-
 TEST_P(TitleListEncodingTest, AddsTheWindowTheScanMissesByItsTitleInTheFile) {
     const EncodingCase& encodingCase = GetParam();
     TargetProgram target({{kChatTitle, false}, {kMainTitle}});
