@@ -6,8 +6,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 
 file(GLOB TOOLKIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolkit/*.cpp)
-file(GLOB FORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/Unit*.cpp)
-list(FILTER TOOLKIT_SOURCES EXCLUDE REGEX "access_keys.cpp$") # built into inventory
+file(GLOB FORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/*.cpp)
 add_library(toolkit STATIC ${TOOLKIT_SOURCES} desktop/win32_desktop.cpp)
 
 configure_file(res/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)

@@ -1,9 +1,9 @@
 #include "forms/Unit1.h"
 
 #include "forms/Unit2.h"
-#include "forms/title_list.h"
-#include "forms/toggle.h"
-#include "forms/window_scan.h"
+#include "inventory/title_list.h"
+#include "inventory/toggle.h"
+#include "inventory/window_scan.h"
 #include "toolkit/application.h"
 
 using namespace toolkit;

@@ -3,7 +3,7 @@
 // same order, so the list can be read and sorted without asking the control for texts.
 #pragma once
 
-#include "forms/tree_items.h"
+#include "inventory/tree_items.h"
 #include "toolkit/form.h"
 
 #include <commctrl.h>

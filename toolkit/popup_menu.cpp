@@ -1,7 +1,7 @@
 #include "toolkit/popup_menu.h"
 
 #include "desktop/win32_text.h"
-#include "toolkit/access_keys.h"
+#include "inventory/access_keys.h"
 #include "desktop/win32_handles.h"
 
 namespace toolkit {

@@ -1,7 +1,7 @@
 // The version reader and the label that shows one string of its file's version resource.
 #pragma once
 
-#include "forms/version_info.h"
+#include "inventory/version_info.h"
 #include "toolkit/controls.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // folder when needed instead of being imported.
 #pragma once
 
-#include "forms/version_info.h"
+#include "inventory/version_info.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The process window scan on a busy desktop: 500 processes and 5,000 top-level windows.
 #include "desktop/fake_desktop.h"
-#include "forms/tree_items.h"
-#include "forms/window_scan.h"
+#include "inventory/tree_items.h"
+#include "inventory/window_scan.h"
 #include "tests/bench/bench_report.h"
 #include "tests/support/per_process_scan.h"
 

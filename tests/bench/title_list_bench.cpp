@@ -1,9 +1,9 @@
 // The title-list step at the end of a scan: a Config.txt of 10,000 lines whose last line names
 // a window, beside the same scan with no file (the two default titles, neither of which exists).
 #include "desktop/fake_desktop.h"
-#include "forms/title_list.h"
-#include "forms/tree_items.h"
-#include "forms/window_scan.h"
+#include "inventory/title_list.h"
+#include "inventory/tree_items.h"
+#include "inventory/window_scan.h"
 #include "tests/bench/bench_report.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Fuzzes the reading of Config.txt: any bytes through DecodeTitleFile and the line reader, under
 // both ANSI code pages, checking what must hold for every file rather than fixed answers.
 #include "desktop/fake_desktop.h"
-#include "forms/title_list.h"
+#include "inventory/title_list.h"
 #include "tests/support/utf16_bytes.h"
 
 #include <cstddef>

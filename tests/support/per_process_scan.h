@@ -4,9 +4,9 @@
 #pragma once
 
 #include "desktop/desktop.h"
-#include "forms/title_list.h"
-#include "forms/tree_items.h"
-#include "forms/window_scan.h"
+#include "inventory/title_list.h"
+#include "inventory/tree_items.h"
+#include "inventory/window_scan.h"
 
 #include <string>
 

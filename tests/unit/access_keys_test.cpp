@@ -1,4 +1,4 @@
-#include "toolkit/access_keys.h"
+#include "inventory/access_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "forms/title_list.h"
+#include "inventory/title_list.h"
 
 #include "desktop/fake_desktop.h"
-#include "forms/window_scan.h"
+#include "inventory/window_scan.h"
 #include "tests/support/utf16_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "forms/toggle.h"
+#include "inventory/toggle.h"
 
 #include "desktop/fake_desktop.h"
 

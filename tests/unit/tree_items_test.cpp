@@ -1,4 +1,4 @@
-#include "forms/tree_items.h"
+#include "inventory/tree_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/window_scan.h"
+#include "inventory/window_scan.h"
 
 #include "desktop/fake_desktop.h"
 #include "tests/support/per_process_scan.h"

@@ -1,7 +1,7 @@
 // The desktop layer and the scan on the real Windows API, against windows of child programs.
 #include "desktop/win32_desktop.h"
 #include "desktop/win32_text.h"
-#include "forms/window_scan.h"
+#include "inventory/window_scan.h"
 #include "tests/win32/support/handles.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/temp_directory.h"

@@ -1,7 +1,7 @@
 // The resources of the built Project1.exe as Windows reads them: the version resource through
 // version.dll (and ReadVersionResource), the icon group and the About picture.
 #include "desktop/win32_text.h"
-#include "forms/version_info.h"
+#include "inventory/version_info.h"
 #include "tests/win32/support/process.h"
 #include "tests/win32/support/resources.h"
 #include "tests/win32/support/temp_directory.h"

@@ -2,7 +2,7 @@
 // of the same desktop, Refresh, the layout, access keys, a minimised start and a failing scan.
 #include "desktop/win32_desktop.h"
 #include "desktop/win32_text.h"
-#include "forms/window_scan.h"
+#include "inventory/window_scan.h"
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/support/target.h"

@@ -1,6 +1,6 @@
-#include "forms/title_list.h"
+#include "inventory/title_list.h"
 
-#include "forms/window_scan.h"
+#include "inventory/window_scan.h"
 
 #include <algorithm>
 #include <cstdint>

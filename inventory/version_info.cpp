@@ -1,4 +1,4 @@
-#include "forms/version_info.h"
+#include "inventory/version_info.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "desktop/desktop.h"
-#include "forms/tree_items.h"
+#include "inventory/tree_items.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "forms/toggle.h"
+#include "inventory/toggle.h"
 
 bool IsToggleHotKey(std::uintptr_t lParam) {
     const std::uint32_t modifiers = lParam & 0xFFFF;
