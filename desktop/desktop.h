@@ -51,10 +51,11 @@ class Desktop {
     virtual std::vector<ProcessEntry> Processes() = 0;
     // Calls visit for each top-level window in the system's order until it returns false.
     virtual void EnumWindows(const std::function<bool(WindowId)>& visit) = 0;
-    virtual WindowId Owner(WindowId window) = 0;                         // 0 when none
-    virtual ProcessId WindowProcessId(WindowId window) = 0;              // 0 when no such window
-    virtual std::u16string WindowTitle(WindowId window) = 0;             // empty on failure
-    virtual WindowId FindWindowByTitle(const std::u16string& title) = 0; // exact title, 0 if none
+    virtual WindowId Owner(WindowId window) = 0;             // 0 when none
+    virtual ProcessId WindowProcessId(WindowId window) = 0;  // 0 when no such window
+    virtual std::u16string WindowTitle(WindowId window) = 0; // empty on failure
+    // The first window whose whole title equals this one, case aside; 0 if none.
+    virtual WindowId FindWindowByTitle(const std::u16string& title) = 0;
     virtual bool IsVisible(WindowId window) = 0;
     // Hides or shows the window and waits until its program has done so.
     virtual void SetVisible(WindowId window, bool visible) = 0;

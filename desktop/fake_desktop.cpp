@@ -9,6 +9,56 @@ namespace desktop {
 
 namespace {
 
+// One UTF-16 unit in upper case, one for one, as Windows compares window titles: ASCII,
+// Latin-1, Latin Extended-A, Greek, Cyrillic and full-width Latin. Scripts without case, such
+// as Chinese, stay as they are; a letter never turns into two (no "ß" to "SS").
+char16_t UpperCase(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ||
+        (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F) ||
+        (c >= 0xFF41 && c <= 0xFF5A)) {
+        return static_cast<char16_t>(c - 0x20);
+    }
+    if (c == 0xFF) {
+        return 0x178;
+    }
+    // Latin Extended-A pairs each capital with the next unit: capitals on even units below
+    // U+0138 and from U+014A, on odd ones between. The Turkish dotted and dotless I (U+0130,
+    // U+0131) pair with ASCII letters instead, and are left alone.
+    const bool capitalOnEven =
+        (c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool capitalOnOdd = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if ((capitalOnEven && c % 2 == 1) || (capitalOnOdd && c % 2 == 0)) {
+        return static_cast<char16_t>(c - 1);
+    }
+    switch (c) {
+    case 0x3C2:
+        return 0x3A3; // final sigma
+    case 0x3AC:
+        return 0x386;
+    case 0x3AD:
+    case 0x3AE:
+    case 0x3AF:
+        return static_cast<char16_t>(c - 0x25);
+    case 0x3CC:
+        return 0x38C;
+    case 0x3CD:
+    case 0x3CE:
+        return static_cast<char16_t>(c - 0x3F);
+    default:
+        break;
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return static_cast<char16_t>(c - 0x50);
+    }
+    return c;
+}
+
+bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return UpperCase(x) == UpperCase(y); });
+}
+
 // Converts with iconv, replacing what cannot be converted by '?' as Windows does.
 std::string Convert(const std::string& from, const std::string& to, const std::string& input,
                     std::size_t unitSize, const std::string& replacement) {
@@ -198,7 +248,7 @@ std::u16string FakeDesktop::WindowTitle(WindowId window) {
 WindowId FakeDesktop::FindWindowByTitle(const std::u16string& title) {
     Count();
     for (const FakeWindow& w : windows_) {
-        if (w.title == title) {
+        if (EqualIgnoringCase(w.title, title)) {
             return w.id;
         }
     }

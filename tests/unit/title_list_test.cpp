@@ -231,13 +231,23 @@ TEST_F(TitleListTest, TheSameTitleTwiceGivesOneEntry) {
     EXPECT_EQ(Windows(items), std::vector<WindowId>{beta});
 }
 
-TEST_F(TitleListTest, TitlesMatchExactly) {
+TEST_F(TitleListTest, SpacesAroundALineCount) {
     desktop.AddProcess(10, u"chat.exe");
     desktop.AddWindow(10, u"Beta");
     desktop.AddWindow(10, u"Ossaline");
-    desktop.PutFile(kConfigPath, "Beta \n Beta\nbeta\nBETA");
+    desktop.PutFile(kConfigPath, "Beta \n Beta\nBet\nOssaline\t");
     Add();
     EXPECT_EQ(items.Count(), 0u);
+}
+
+// Case is the desktop's business: Windows finds "Beta" for "BETA", and the entry shows the line.
+TEST_F(TitleListTest, ALineInAnotherCaseFindsTheWindowAndTheEntryShowsTheLine) {
+    desktop.AddProcess(10, u"chat.exe");
+    const WindowId beta = desktop.AddWindow(10, u"Beta");
+    desktop.PutFile(kConfigPath, "Beta \nBETA\nBeta");
+    Add();
+    ASSERT_EQ(items.Count(), 1u);
+    EXPECT_EQ(items.Item(0).text, Entry(u"chat.exe", u"BETA", 10, beta));
 }
 
 TEST_F(TitleListTest, TheEntryShowsTheLineShortened) {

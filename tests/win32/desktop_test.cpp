@@ -2,6 +2,7 @@
 #include "desktop/win32_desktop.h"
 #include "desktop/win32_text.h"
 #include "inventory/window_scan.h"
+#include "tests/support/find_window_cases.h"
 #include "tests/win32/support/handles.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/temp_directory.h"
@@ -162,6 +163,25 @@ TEST_F(Win32DesktopTest, FindWindowByTitleMatchesTheWholeTitleOnly) {
     for (const Case& c : cases) {
         EXPECT_EQ(desktop_.FindWindowByTitle(c.title), c.expected)
             << std::string(c.title.begin(), c.title.end());
+    }
+}
+
+// The fake desktop's tests run the same table (tests/unit/fake_desktop_test.cpp).
+TEST_F(Win32DesktopTest, FindWindowByTitleAgreesWithTheFakeDesktopsTable) {
+    std::vector<TargetWindow> windows;
+    for (const std::u16string& title : FindWindowTitles()) {
+        windows.push_back({std::wstring(desktop::Wide(title))});
+    }
+    TargetProgram target(windows);
+    const std::vector<FindWindowCase> cases = FindWindowCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FindWindowCase& c = cases[i];
+        const WindowId expected =
+            c.expectedTitle.empty() ? 0 : FromHwnd(target.Window(desktop::Wide(c.expectedTitle)));
+        if (!c.expectedTitle.empty()) {
+            ASSERT_NE(expected, 0u);
+        }
+        EXPECT_EQ(desktop_.FindWindowByTitle(c.searched), expected) << "case " << i;
     }
 }
 
