@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 using namespace e2e;
 using namespace testing_support;
@@ -66,6 +67,16 @@ std::wstring EntryText(const std::wstring& exe, const std::wstring& title, DWORD
 struct Placement {
     int left, top, width, height, rightGap, bottomGap;
 };
+
+bool operator==(const Placement& a, const Placement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.rightGap == b.rightGap && a.bottomGap == b.bottomGap;
+}
+
+void PrintTo(const Placement& p, std::ostream* out) {
+    *out << "{" << p.left << ", " << p.top << ", " << p.width << " x " << p.height << ", gaps "
+         << p.rightGap << ", " << p.bottomGap << "}";
+}
 
 Placement PlacementOf(HWND control) {
     const HWND parent = GetParent(control);
@@ -267,44 +278,57 @@ TEST_F(MainWindowTest, ControlsKeepTheirGapsToTheAnchoredEdgesWhenTheWindowGrows
     program.WaitUntilIdle();
     const HWND controls[] = {program.Button(kRefresh), program.Button(kTack), program.Tree(),
                              program.Button(kShowHide), program.Button(kAbout)};
-    std::vector<Placement> before;
-    for (HWND control : controls) {
-        ASSERT_NE(control, nullptr);
-        before.push_back(PlacementOf(control));
+    constexpr int kWider = 200, kTaller = 120;
+    // Refresh and S/H keep right and bottom gaps; Tack and About left and bottom; the list all.
+    enum class Grows { kMovesRight, kStaysLeft, kStretches };
+    const Grows grows[] = {Grows::kMovesRight, Grows::kStaysLeft, Grows::kStretches,
+                           Grows::kMovesRight, Grows::kStaysLeft};
+    std::vector<Placement> expected;
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        ASSERT_NE(controls[i], nullptr);
+        Placement p = PlacementOf(controls[i]);
+        switch (grows[i]) {
+        case Grows::kMovesRight:
+            p.left += kWider;
+            p.top += kTaller;
+            break;
+        case Grows::kStaysLeft:
+            p.top += kTaller;
+            p.rightGap += kWider;
+            break;
+        case Grows::kStretches:
+            p.width += kWider;
+            p.height += kTaller;
+            break;
+        }
+        expected.push_back(p);
     }
     const SIZE small = ClientSize(main);
     RECT frame{};
     GetWindowRect(main, &frame);
-    constexpr int kWider = 200, kTaller = 120;
     SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + kWider,
                  frame.bottom - frame.top + kTaller, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(WaitUntil([&] {
-        const SIZE large = ClientSize(main);
-        return large.cx == small.cx + kWider && large.cy == small.cy + kTaller;
-    }));
-    program.WaitUntilIdle();
 
-    // Refresh and S/H keep right and bottom gaps; Tack and About left and bottom; the list all.
-    const bool anchoredRight[] = {true, false, false, true, false};
+    // The window manager answers the resize with configure events, and Wine applies them in the
+    // program when it next reads its X events: one that is late from the window's placement can
+    // shrink the window back for a moment. So wait for the whole layout at the new size, read
+    // in one go, not for the client size alone.
+    SIZE large{};
+    std::vector<Placement> now;
+    const bool settled = WaitUntil([&] {
+        large = ClientSize(main);
+        now.clear();
+        for (HWND control : controls) {
+            now.push_back(PlacementOf(control));
+        }
+        return large.cx == small.cx + kWider && large.cy == small.cy + kTaller && now == expected;
+    });
+    EXPECT_TRUE(settled) << "client " << large.cx << " x " << large.cy;
+    EXPECT_EQ(large.cx, small.cx + kWider);
+    EXPECT_EQ(large.cy, small.cy + kTaller);
     for (std::size_t i = 0; i < std::size(controls); ++i) {
         SCOPED_TRACE(i);
-        const Placement now = PlacementOf(controls[i]);
-        EXPECT_EQ(now.bottomGap, before[i].bottomGap);
-        if (controls[i] == program.Tree()) {
-            EXPECT_EQ(now.left, before[i].left);
-            EXPECT_EQ(now.top, before[i].top);
-            EXPECT_EQ(now.rightGap, before[i].rightGap);
-            EXPECT_EQ(now.width, before[i].width + kWider);
-            EXPECT_EQ(now.height, before[i].height + kTaller);
-            continue;
-        }
-        EXPECT_EQ(now.width, before[i].width);
-        EXPECT_EQ(now.height, before[i].height);
-        if (anchoredRight[i]) {
-            EXPECT_EQ(now.rightGap, before[i].rightGap);
-        } else {
-            EXPECT_EQ(now.left, before[i].left);
-        }
+        EXPECT_EQ(now[i], expected[i]);
     }
 }
 
