@@ -140,6 +140,8 @@ TEST_F(FormsDpiTest, TheFormTakesTheSuggestedRectangleAndScalesItsControls) {
          -11,
          19},
     };
+    // The frame is drawn at the DPI that the system gives the window, which a sent message does
+    // not change: the client area is the suggested rectangle less the frame measured at start.
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dpi) + " DPI");
         RECT suggested{c.at.x, c.at.y, c.at.x + frame.left + c.client.cx + frame.right,
