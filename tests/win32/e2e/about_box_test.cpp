@@ -443,19 +443,31 @@ TEST_F(AboutBoxTest, OkAndTheTitleBarCloseItButEscapeAndEnterInTheMemoDoNot) {
 TEST_F(AboutBoxTest, OpensCentredTheFirstTimeAndLaterWhereItWasLeft) {
     Start();
     AboutBox about = Open();
-    const RECT first = WindowRect(about.box);
+    // The window manager answers a showing or a move with configure events that Wine applies
+    // as the program reads them: wait for the place expected, then compare.
+    RECT first{};
+    const auto centred = [&] {
+        first = WindowRect(about.box);
+        return first.left == (GetSystemMetrics(SM_CXSCREEN) - (first.right - first.left)) / 2 &&
+               first.top == (GetSystemMetrics(SM_CYSCREEN) - (first.bottom - first.top)) / 2;
+    };
+    EXPECT_TRUE(WaitUntil(centred)) << "at " << first.left << "," << first.top;
     const int width = first.right - first.left, height = first.bottom - first.top;
-    EXPECT_EQ(first.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-    EXPECT_EQ(first.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    const POINT left{97, 61};
+    const RECT leftThere{left.x, left.y, left.x + width, left.y + height};
+    RECT again{};
+    const auto leftWhereItWas = [&] {
+        again = WindowRect(about.box);
+        return EqualRect(&again, &leftThere) != FALSE;
+    };
 
     // Moved as its title bar would move it, then closed and opened again.
-    const POINT left{97, 61};
     SetWindowPos(about.box, nullptr, left.x, left.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(WaitUntil([&] { return WindowRect(about.box).left == left.x; }));
+    ASSERT_TRUE(WaitUntil(leftWhereItWas));
     CloseWithOk(about);
     about = Open();
-    RECT again = WindowRect(about.box);
+    EXPECT_TRUE(WaitUntil(leftWhereItWas));
     EXPECT_EQ(again.left, left.x);
     EXPECT_EQ(again.top, left.y);
     EXPECT_EQ(again.right - again.left, width);
@@ -465,7 +477,7 @@ TEST_F(AboutBoxTest, OpensCentredTheFirstTimeAndLaterWhereItWasLeft) {
     PostMessageW(about.box, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitUntilClosed(about));
     about = Open();
-    again = WindowRect(about.box);
+    EXPECT_TRUE(WaitUntil(leftWhereItWas));
     EXPECT_EQ(again.left, left.x);
     EXPECT_EQ(again.top, left.y);
     CloseWithOk(about);

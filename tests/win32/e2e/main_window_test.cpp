@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <ostream>
 
 using namespace e2e;
 using namespace testing_support;
@@ -66,6 +69,16 @@ std::wstring EntryText(const std::wstring& exe, const std::wstring& title, DWORD
 struct Placement {
     int left, top, width, height, rightGap, bottomGap;
 };
+
+bool operator==(const Placement& a, const Placement& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+           a.rightGap == b.rightGap && a.bottomGap == b.bottomGap;
+}
+
+void PrintTo(const Placement& p, std::ostream* out) {
+    *out << "{" << p.left << ", " << p.top << ", " << p.width << " x " << p.height << ", gaps "
+         << p.rightGap << ", " << p.bottomGap << "}";
+}
 
 Placement PlacementOf(HWND control) {
     const HWND parent = GetParent(control);
@@ -192,6 +205,101 @@ TEST_F(MainWindowTest, ListAtStartIsWhatAScanGives) {
     }
 }
 
+// The entry texts spelt out by hand, so that a fault in the text, the cut of long titles or the
+// exclusions shows here too: the scan that the test above compares with is built from the
+// program's own source.
+TEST_F(MainWindowTest, EntriesReadAsWrittenOutByHand) {
+    ASSERT_EQ(GetACP(), 936u) << "the Chinese titles are measured in GBK bytes";
+    const auto number = [](auto value) { return std::to_wstring(value); };
+    const auto handleNumber = [](HWND window) {
+        return std::to_wstring(
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window)));
+    };
+
+    // Titles of up to 100 bytes are shown whole; longer ones keep 98 characters and get "..",
+    // so 60 Chinese characters (120 bytes) are all kept.
+    struct Case {
+        const wchar_t* title;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"Quobble plain target", L"Quobble plain target"},
+        {L"A title of exactly one hundred single-byte characters, shown whole in its entry: "
+         L"0123456789abcdefghi",
+         L"A title of exactly one hundred single-byte characters, shown whole in its entry: "
+         L"0123456789abcdefghi"},
+        {L"A title of one hundred and one single-byte characters is cut to ninety-eight and two "
+         L"dots: 0123456789",
+         L"A title of one hundred and one single-byte characters is cut to ninety-eight and two "
+         L"dots: 0123456.."},
+        {L"这是一个恰好五十个汉字的窗口标题用来检查按字节计算的长度是否正好等于一百个字节所以不应"
+         L"被截断显示出来",
+         L"这是一个恰好五十个汉字的窗口标题用来检查按字节计算的长度是否正好等于一百个字节所以不应"
+         L"被截断显示出来"},
+        {L"这个窗口标题有六十个汉字共一百二十个字节超过了一百个字节的上限但按字符截取时九十八个字"
+         L"符以内全部保留只在末尾再加上两个点",
+         L"这个窗口标题有六十个汉字共一百二十个字节超过了一百个字节的上限但按字符截取时九十八个字"
+         L"符以内全部保留只在末尾再加上两个点.."},
+    };
+    std::vector<std::unique_ptr<TargetProgram>> targets;
+    for (const Case& c : cases) {
+        targets.push_back(std::make_unique<TargetProgram>(std::vector<TargetWindow>{{c.title}}));
+    }
+
+    // Copies of the target under other names: one that is listed, and names that never are (a
+    // system process and this program's own file name, in other letter cases).
+    const TempDirectory& folder = Folder();
+    const wchar_t* const names[] = {L"Quobble_copy.exe", L"CTFMON.EXE", L"Explorer.EXE",
+                                    L"PROJECT1.exe"};
+    std::vector<std::unique_ptr<TargetProgram>> copies;
+    for (const wchar_t* name : names) {
+        const std::wstring exe = folder.File(name);
+        ASSERT_TRUE(CopyFileW((ThisProgramDirectory() + TargetProgram::kExeName).c_str(),
+                              exe.c_str(), FALSE));
+        copies.push_back(std::make_unique<TargetProgram>(
+            std::vector<TargetWindow>{{std::wstring(L"Started as ") + name}}, -1, exe));
+    }
+
+    Program& program = Start();
+    program.WaitForMainWindow();
+    program.WaitUntilIdle();
+    const std::vector<TreeEntry> list = program.List().Entries();
+
+    const HWND plain = targets[0]->Window(cases[0].title);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(CountFor(list, plain), 1u) << Describe(list);
+    EXPECT_EQ(EntryFor(list, plain)->text,
+              L"进程: target_window.exe, [Quobble plain target], 进程ID：" +
+                  number(targets[0]->ProcessId()) + L", 窗体ID:" + handleNumber(plain));
+
+    for (std::size_t i = 1; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const HWND window = targets[i]->Window(cases[i].title);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(CountFor(list, window), 1u) << Describe(list);
+        EXPECT_EQ(EntryFor(list, window)->text,
+                  std::wstring(L"进程: target_window.exe, [") + cases[i].shown + L"], 进程ID：" +
+                      number(targets[i]->ProcessId()) + L", 窗体ID:" + handleNumber(window));
+    }
+
+    const HWND listedCopy = copies[0]->Window(L"Started as Quobble_copy.exe");
+    ASSERT_EQ(CountFor(list, listedCopy), 1u) << Describe(list);
+    EXPECT_EQ(EntryFor(list, listedCopy)->text,
+              L"进程: Quobble_copy.exe, [Started as Quobble_copy.exe], 进程ID：" +
+                  number(copies[0]->ProcessId()) + L", 窗体ID:" + handleNumber(listedCopy));
+    for (std::size_t i = 1; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        const HWND window = copies[i]->Window(std::wstring(L"Started as ") + names[i]);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(CountFor(list, window), 0u) << Describe(list);
+        for (const TreeEntry& entry : list) {
+            EXPECT_EQ(entry.text.rfind(std::wstring(L"进程: ") + names[i] + L",", 0),
+                      std::wstring::npos)
+                << entry.text;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, RefreshRemovesTicksAndGivesTheSameList) {
     TargetProgram first({{L"Refresh target one"}});
     TargetProgram second({{L"Refresh target two"}});
@@ -267,44 +375,57 @@ TEST_F(MainWindowTest, ControlsKeepTheirGapsToTheAnchoredEdgesWhenTheWindowGrows
     program.WaitUntilIdle();
     const HWND controls[] = {program.Button(kRefresh), program.Button(kTack), program.Tree(),
                              program.Button(kShowHide), program.Button(kAbout)};
-    std::vector<Placement> before;
-    for (HWND control : controls) {
-        ASSERT_NE(control, nullptr);
-        before.push_back(PlacementOf(control));
+    constexpr int kWider = 200, kTaller = 120;
+    // Refresh and S/H keep right and bottom gaps; Tack and About left and bottom; the list all.
+    enum class Grows { kMovesRight, kStaysLeft, kStretches };
+    const Grows grows[] = {Grows::kMovesRight, Grows::kStaysLeft, Grows::kStretches,
+                           Grows::kMovesRight, Grows::kStaysLeft};
+    std::vector<Placement> expected;
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        ASSERT_NE(controls[i], nullptr);
+        Placement p = PlacementOf(controls[i]);
+        switch (grows[i]) {
+        case Grows::kMovesRight:
+            p.left += kWider;
+            p.top += kTaller;
+            break;
+        case Grows::kStaysLeft:
+            p.top += kTaller;
+            p.rightGap += kWider;
+            break;
+        case Grows::kStretches:
+            p.width += kWider;
+            p.height += kTaller;
+            break;
+        }
+        expected.push_back(p);
     }
     const SIZE small = ClientSize(main);
     RECT frame{};
     GetWindowRect(main, &frame);
-    constexpr int kWider = 200, kTaller = 120;
     SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + kWider,
                  frame.bottom - frame.top + kTaller, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(WaitUntil([&] {
-        const SIZE large = ClientSize(main);
-        return large.cx == small.cx + kWider && large.cy == small.cy + kTaller;
-    }));
-    program.WaitUntilIdle();
 
-    // Refresh and S/H keep right and bottom gaps; Tack and About left and bottom; the list all.
-    const bool anchoredRight[] = {true, false, false, true, false};
+    // The window manager answers the resize with configure events, and Wine applies them in the
+    // program when it next reads its X events: one that is late from the window's placement can
+    // shrink the window back for a moment. So wait for the whole layout at the new size, read
+    // in one go, not for the client size alone.
+    SIZE large{};
+    std::vector<Placement> now;
+    const bool settled = WaitUntil([&] {
+        large = ClientSize(main);
+        now.clear();
+        for (HWND control : controls) {
+            now.push_back(PlacementOf(control));
+        }
+        return large.cx == small.cx + kWider && large.cy == small.cy + kTaller && now == expected;
+    });
+    EXPECT_TRUE(settled) << "client " << large.cx << " x " << large.cy;
+    EXPECT_EQ(large.cx, small.cx + kWider);
+    EXPECT_EQ(large.cy, small.cy + kTaller);
     for (std::size_t i = 0; i < std::size(controls); ++i) {
         SCOPED_TRACE(i);
-        const Placement now = PlacementOf(controls[i]);
-        EXPECT_EQ(now.bottomGap, before[i].bottomGap);
-        if (controls[i] == program.Tree()) {
-            EXPECT_EQ(now.left, before[i].left);
-            EXPECT_EQ(now.top, before[i].top);
-            EXPECT_EQ(now.rightGap, before[i].rightGap);
-            EXPECT_EQ(now.width, before[i].width + kWider);
-            EXPECT_EQ(now.height, before[i].height + kTaller);
-            continue;
-        }
-        EXPECT_EQ(now.width, before[i].width);
-        EXPECT_EQ(now.height, before[i].height);
-        if (anchoredRight[i]) {
-            EXPECT_EQ(now.rightGap, before[i].rightGap);
-        } else {
-            EXPECT_EQ(now.left, before[i].left);
-        }
+        EXPECT_EQ(now[i], expected[i]);
     }
 }
 

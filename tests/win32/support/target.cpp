@@ -41,11 +41,12 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
 
 } // namespace
 
-TargetProgram::TargetProgram(const std::vector<TargetWindow>& windows, int showCommand)
+TargetProgram::TargetProgram(const std::vector<TargetWindow>& windows, int showCommand,
+                             const std::wstring& exePath)
     : ready_(UniqueName(L"ready"), true), quit_(UniqueName(L"quit"), true),
       hang_(UniqueName(L"hang"), false), hung_(UniqueName(L"hung"), false),
       resume_(UniqueName(L"resume"), false),
-      process_(ThisProgramDirectory() + kExeName,
+      process_(exePath.empty() ? ThisProgramDirectory() + kExeName : exePath,
                StartOptions{TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_}),
                             showCommand,
                             {}}) {

@@ -22,8 +22,10 @@ class TargetProgram {
   public:
     static constexpr const wchar_t* kExeName = L"target_window.exe";
 
-    // Returns once every window exists.
-    explicit TargetProgram(const std::vector<TargetWindow>& windows, int showCommand = -1);
+    // Returns once every window exists. exePath: a copy of target_window.exe under another
+    // name; empty: the one beside the test program.
+    explicit TargetProgram(const std::vector<TargetWindow>& windows, int showCommand = -1,
+                           const std::wstring& exePath = {});
     TargetProgram(const TargetProgram&) = delete;
     TargetProgram& operator=(const TargetProgram&) = delete;
     // Asks the program to end and waits for it.
