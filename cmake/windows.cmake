@@ -1,8 +1,6 @@
 # Windows build (MinGW-w64): the program, static and Unicode, and its tests under Wine.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-# The same sources give the same bytes in any folder: no build path in the binaries and no time
-# stamp in the PE header.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+# No time stamp in the PE header: the same sources give the same exe.
 add_link_options(-static -municode -Wl,--nxcompat,--dynamicbase -Wl,--no-insert-timestamp)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_link_options(-Wl,--high-entropy-va)
@@ -25,16 +23,20 @@ target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32)
 foreach(target inventory toolkit Project1)
   # Windows 7 SP1 and later: the headers hide every newer function, so that none is called
   # directly (toolkit/newer_functions.h looks them up). Debug information goes to a file of
-  # its own below, and code size counts more than speed in a program that mostly waits.
+  # its own below, without the build folder's path, so that it too is the same in any folder;
+  # code size counts more than speed in a program that mostly waits.
   target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
-  target_compile_options(${target} PRIVATE -g -Os -ffunction-sections -fdata-sections)
+  target_compile_options(${target} PRIVATE -g -Os -ffunction-sections -fdata-sections
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 endforeach()
 target_link_options(Project1 PRIVATE -Wl,--gc-sections)
 # The exe is shipped stripped; its symbols stay beside it in Project1.exe.debug, which the
-# exe names (.gnu_debuglink), so that a crash address can still be read.
+# exe names (.gnu_debuglink), so that a crash address can still be read. objcopy stamps the
+# PE header with the current time unless SOURCE_DATE_EPOCH says otherwise: 0, like the linker.
+set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
 add_custom_command(TARGET Project1 POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:Project1> $<TARGET_FILE_NAME:Project1>.debug
-  COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE_NAME:Project1>.debug $<TARGET_FILE_NAME:Project1>
+  COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE_NAME:Project1> $<TARGET_FILE_NAME:Project1>.debug
+  COMMAND ${objcopy} --strip-all --add-gnu-debuglink=$<TARGET_FILE_NAME:Project1>.debug $<TARGET_FILE_NAME:Project1>
   WORKING_DIRECTORY $<TARGET_FILE_DIR:Project1>
   VERBATIM)
 
