@@ -2,6 +2,7 @@
 // as this Windows has them (Wine exports them all) and as a Windows 7 SP1 without updates,
 // which has none of them.
 #include "toolkit/newer_functions.h"
+#include "tests/win32/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,20 @@ std::wstring ModulePath(HMODULE module) {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
     return std::wstring(path, length);
+}
+
+std::wstring ProgramFolder() {
+    const std::wstring path = ModulePath(nullptr);
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::wstring CurrentFolder() {
+    wchar_t folder[MAX_PATH];
+    return std::wstring(folder, GetCurrentDirectoryW(MAX_PATH, folder));
+}
+
+bool LoadsByBareName(const wchar_t* name) {
+    return static_cast<bool>(desktop::UniqueModule(LoadLibraryW(name)));
 }
 
 std::wstring SystemFolder() {
@@ -107,13 +122,49 @@ TEST_P(NewerFunctionsTest, SystemLibraryComesFromTheSystemFolder) {
 
 TEST_P(NewerFunctionsTest, DllBesideTheProgramIsNeverLoaded) {
     // tarnwick_planted.dll lies beside this test, as a planted DLL would beside the program:
-    // a search by bare name finds it, the system folder has none.
-    const desktop::UniqueModule byBareName(LoadLibraryW(L"tarnwick_planted.dll"));
-    ASSERT_TRUE(byBareName) << "the planted DLL is missing beside the test";
+    // a search by bare name finds it, the system folder has none. (It is unloaded again first:
+    // a loaded module answers any later load of its bare name.)
+    ASSERT_TRUE(LoadsByBareName(L"tarnwick_planted.dll")) << "the planted DLL is missing";
     EXPECT_FALSE(toolkit::LoadSystemLibrary(GetParam().functions, L"tarnwick_planted.dll"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, NewerFunctionsTest, testing::Values(ThisWindows(), Windows7()),
                          [](const testing::TestParamInfo<Variant>& info) {
                              return std::string(info.param.name);
+                         });
+
+// What start-up does to the DLL search lasts for the rest of the process: CTest runs each of
+// these in a test program of its own.
+struct SearchCase {
+    Variant variant;
+    bool besideTheProgramSearched; // Windows 7 without KB2533623 cannot stop that one
+};
+
+class DllSearchTest : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(DllSearchTest, CurrentFolderIsNoLongerSearched) {
+    testing_support::TempDirectory current;
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"tarnwick_planted.dll").c_str(),
+                          current.File(L"tarnwick_current.dll").c_str(), FALSE));
+    const std::wstring previous = CurrentFolder();
+    ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
+    const bool currentBefore = LoadsByBareName(L"tarnwick_current.dll");
+    const bool besideBefore = LoadsByBareName(L"tarnwick_planted.dll");
+
+    toolkit::KeepDllSearchInSystemFolder(GetParam().variant.functions);
+
+    const bool currentAfter = LoadsByBareName(L"tarnwick_current.dll");
+    const bool besideAfter = LoadsByBareName(L"tarnwick_planted.dll");
+    SetCurrentDirectoryW(previous.c_str());
+    EXPECT_TRUE(currentBefore) << "the current folder is searched by default";
+    EXPECT_TRUE(besideBefore) << "the program's folder is searched by default";
+    EXPECT_FALSE(currentAfter);
+    EXPECT_EQ(besideAfter, GetParam().besideTheProgramSearched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DllSearchTest,
+                         testing::Values(SearchCase{ThisWindows(), false},
+                                         SearchCase{Windows7(), true}),
+                         [](const testing::TestParamInfo<SearchCase>& info) {
+                             return std::string(info.param.variant.name);
                          });
