@@ -40,9 +40,9 @@ std::u16string Win32CodePage::Decode(const std::string& bytes) const {
     }
     const int length = ClampedLength(bytes.size());
     const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), units);
-    return FromWide(text);
+    std::u16string text(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, WideBuffer(text), units);
+    return text;
 }
 
 std::vector<ProcessEntry> Win32Desktop::Processes() {

@@ -16,6 +16,12 @@ inline const wchar_t* Wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
+// The characters of `text` for a function that fills them in. Text is kept in std::u16string,
+// not std::wstring: the static exe then carries no copy of libstdc++'s prebuilt wstring.
+inline wchar_t* WideBuffer(std::u16string& text) {
+    return reinterpret_cast<wchar_t*>(text.data());
+}
+
 inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), length);
 }

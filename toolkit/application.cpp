@@ -23,9 +23,9 @@ std::u16string FromUtf8(const char* text) {
     if (units <= 1) {
         return {};
     }
-    std::wstring wide(static_cast<std::size_t>(units - 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), units);
-    return desktop::FromWide(wide);
+    std::u16string wide(static_cast<std::size_t>(units - 1), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, desktop::WideBuffer(wide), units);
+    return wide;
 }
 
 } // namespace
@@ -72,13 +72,13 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 }
 
 std::u16string TApplication::ExeName() const {
-    std::wstring path(MAX_PATH, L'\0');
+    std::u16string path(MAX_PATH, u'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(nullptr, desktop::WideBuffer(path), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            return desktop::FromWide(path);
+            return path;
         }
         path.resize(path.size() * 2);
     }

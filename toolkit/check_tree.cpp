@@ -35,12 +35,12 @@ TreeItem TRzCheckTree::Item(std::size_t index) const {
 }
 
 HTREEITEM TRzCheckTree::Insert(const TreeItem& item) {
-    std::wstring text(desktop::Wide(item.text));
+    std::u16string text = item.text;
     TVINSERTSTRUCTW insert{};
     insert.hParent = TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
-    insert.item.pszText = text.data();
+    insert.item.pszText = desktop::WideBuffer(text);
     insert.item.lParam = reinterpret_cast<LPARAM>(desktop::ToHwnd(item.data));
     insert.item.stateMask = TVIS_STATEIMAGEMASK;
     insert.item.state = INDEXTOSTATEIMAGEMASK(static_cast<UINT>(item.state));

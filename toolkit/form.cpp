@@ -2,6 +2,7 @@
 
 #include "desktop/win32_text.h"
 #include "toolkit/application.h"
+#include "toolkit/newer_functions.h"
 
 #include <windowsx.h>
 
@@ -81,11 +82,9 @@ int TForm::ControlId(const TControl& control) const {
 }
 
 RECT TForm::OuterRectFor(int clientWidth, int clientHeight) const {
-    RECT rect{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectExForDpi(&rect, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
-                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)),
-                             dpi_);
-    return rect;
+    return WindowRectForClient(NewerFunctions::OfThisWindows(), clientWidth, clientHeight,
+                               static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
+                               static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)), dpi_);
 }
 
 void TForm::Create() {
@@ -125,7 +124,7 @@ void TForm::HandleNeeded() {
     CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style,
                     settings_.bounds.left, settings_.bounds.top, settings_.bounds.width,
                     settings_.bounds.height, application_.Handle(), nullptr, instance, this);
-    ApplyDpi(GetDpiForWindow(Handle()));
+    ApplyDpi(DpiOfWindow(NewerFunctions::OfThisWindows(), Handle()));
     for (TControl* control : controls_) {
         control->CreateHandle();
     }

@@ -2,6 +2,7 @@
 
 #include "desktop/win32_handles.h"
 #include "desktop/win32_text.h"
+#include "toolkit/newer_functions.h"
 
 #include <windows.h>
 
@@ -23,8 +24,8 @@ VersionResource ReadVersionResource(const std::u16string& path) {
     // version.dll is not a KnownDLL: imported, it would be looked for beside the program
     // first, where anyone who can write there could plant one. Only System32 is searched here.
     // https://learn.microsoft.com/windows/win32/dlls/dynamic-link-library-security
-    const desktop::UniqueModule version(
-        LoadLibraryExW(L"version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const desktop::UniqueModule version =
+        LoadSystemLibrary(NewerFunctions::OfThisWindows(), L"version.dll");
     if (!version) {
         return std::nullopt;
     }

@@ -38,6 +38,14 @@ wine_session_start() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export LANG=${WINE_LOCALE:-zh_CN.UTF-8} LC_ALL=${WINE_LOCALE:-zh_CN.UTF-8}
+  # A prefix made by other Wine packages can fail under these ("could not load kernel32.dll,
+  # status c0000135" once wine32 is added): the stamp names the packages that made it.
+  local stamp
+  stamp=$(dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' 'wine*' 'libwine*' 2>/dev/null |
+          LC_ALL=C sort)
+  if [ -d "$WINEPREFIX" ] && [ "$(cat "$WINEPREFIX/.tarnwick-wine-packages" 2>/dev/null)" != "$stamp" ]; then
+    rm -rf "$WINEPREFIX"
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$dir/wineboot.log" 2>&1
     wineserver -w
@@ -46,6 +54,7 @@ wine_session_start() {
       >"$dir/settings.reg"
     wine regedit /S "$dir/settings.reg" >>"$dir/wineboot.log" 2>&1
     wineserver -w
+    printf '%s\n' "$stamp" >"$WINEPREFIX/.tarnwick-wine-packages"
   fi
 }
 

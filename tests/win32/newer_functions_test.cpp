@@ -1,0 +1,158 @@
+// The functions newer than Windows 7 SP1 and their fallbacks, each way on the real Windows API:
+// as this Windows has them (Wine exports them all) and as a Windows 7 SP1 without updates,
+// which has none of them.
+#include "toolkit/newer_functions.h"
+#include "tests/win32/support/temp_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <string>
+
+using toolkit::NewerFunctions;
+
+namespace {
+
+struct Variant {
+    const char* name;
+    NewerFunctions functions;
+};
+
+Variant ThisWindows() {
+    return {"ThisWindows", NewerFunctions::OfThisWindows()};
+}
+
+Variant Windows7() {
+    return {"Windows7", NewerFunctions{}};
+}
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) {
+        c = static_cast<wchar_t>(std::towlower(c));
+    }
+    return text;
+}
+
+std::wstring ModulePath(HMODULE module) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    return std::wstring(path, length);
+}
+
+std::wstring ProgramFolder() {
+    const std::wstring path = ModulePath(nullptr);
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::wstring CurrentFolder() {
+    wchar_t folder[MAX_PATH];
+    return std::wstring(folder, GetCurrentDirectoryW(MAX_PATH, folder));
+}
+
+bool LoadsByBareName(const wchar_t* name) {
+    return static_cast<bool>(desktop::UniqueModule(LoadLibraryW(name)));
+}
+
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH];
+    return std::wstring(folder, GetSystemDirectoryW(folder, MAX_PATH));
+}
+
+class NewerFunctionsTest : public testing::TestWithParam<Variant> {};
+
+} // namespace
+
+TEST(NewerFunctions, ThisWindowsHasThemAll) {
+    // Otherwise the "ThisWindows" cases below would test the fallbacks twice.
+    const NewerFunctions& functions = NewerFunctions::OfThisWindows();
+    EXPECT_NE(functions.getDpiForWindow, nullptr);
+    EXPECT_NE(functions.adjustWindowRectExForDpi, nullptr);
+    EXPECT_NE(functions.setDefaultDllDirectories, nullptr);
+}
+
+TEST_P(NewerFunctionsTest, WindowGetsTheClientSizeAskedForInEveryFrameStyle) {
+    struct Style {
+        DWORD style, exStyle;
+    };
+    // The two kinds of form: a sizeable main window and a dialog-framed box.
+    const Style styles[] = {
+        {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT},
+        {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+         WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME},
+        {WS_POPUP, 0},
+    };
+    const NewerFunctions& functions = GetParam().functions;
+    for (const Style& style : styles) {
+        const desktop::UniqueWindow window(CreateWindowExW(style.exStyle, L"STATIC", L"frame",
+                                                           style.style, 10, 10, 50, 50, nullptr,
+                                                           nullptr, nullptr, nullptr));
+        ASSERT_TRUE(window);
+        const UINT dpi = toolkit::DpiOfWindow(functions, window.get());
+        EXPECT_GE(dpi, 96u);
+        const RECT outer =
+            toolkit::WindowRectForClient(functions, 321, 203, style.style, style.exStyle, dpi);
+        SetWindowPos(window.get(), nullptr, 0, 0, outer.right - outer.left,
+                     outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        GetClientRect(window.get(), &client);
+        EXPECT_EQ(client.right, 321) << std::hex << style.style;
+        EXPECT_EQ(client.bottom, 203) << std::hex << style.style;
+        if (style.style & WS_CAPTION) {
+            EXPECT_LT(outer.top, 0) << "a caption above the client area";
+        }
+    }
+}
+
+TEST_P(NewerFunctionsTest, DpiAgreesWithThePerWindowOneOnASingleScreen) {
+    const desktop::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"dpi", WS_OVERLAPPEDWINDOW, 0,
+                                                       0, 50, 50, nullptr, nullptr, nullptr,
+                                                       nullptr));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(toolkit::DpiOfWindow(GetParam().functions, window.get()),
+              NewerFunctions::OfThisWindows().getDpiForWindow(window.get()));
+}
+
+TEST_P(NewerFunctionsTest, SystemLibraryComesFromTheSystemFolder) {
+    const desktop::UniqueModule version =
+        toolkit::LoadSystemLibrary(GetParam().functions, L"version.dll");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(Lower(ModulePath(version.get())), Lower(SystemFolder() + L"\\version.dll"));
+    EXPECT_NE(GetProcAddress(version.get(), "GetFileVersionInfoSizeW"), nullptr);
+}
+
+TEST_P(NewerFunctionsTest, DllBesideTheProgramIsNeverLoaded) {
+    // tarnwick_planted.dll lies beside this test, as a planted DLL would beside the program:
+    // a search by bare name finds it, the system folder has none. (It is unloaded again first:
+    // a loaded module answers any later load of its bare name.)
+    ASSERT_TRUE(LoadsByBareName(L"tarnwick_planted.dll")) << "the planted DLL is missing";
+    EXPECT_FALSE(toolkit::LoadSystemLibrary(GetParam().functions, L"tarnwick_planted.dll"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NewerFunctionsTest, testing::Values(ThisWindows(), Windows7()),
+                         [](const testing::TestParamInfo<Variant>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What start-up does to the DLL search lasts for the rest of the process: CTest runs this in a
+// test program of its own. Only the way with SetDefaultDllDirectories is tested: Wine 8 keeps
+// searching the current folder after the fallback's SetDllDirectoryW(L"") (seen here), which on
+// Windows takes it out of the search.
+TEST(DllSearch, NeitherTheCurrentFolderNorTheProgramsOneIsSearchedAfterStartUp) {
+    testing_support::TempDirectory current;
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"tarnwick_planted.dll").c_str(),
+                          current.File(L"tarnwick_current.dll").c_str(), FALSE));
+    const std::wstring previous = CurrentFolder();
+    ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
+    const bool currentBefore = LoadsByBareName(L"tarnwick_current.dll");
+    const bool besideBefore = LoadsByBareName(L"tarnwick_planted.dll");
+
+    toolkit::KeepDllSearchInSystemFolder(NewerFunctions::OfThisWindows());
+
+    const bool currentAfter = LoadsByBareName(L"tarnwick_current.dll");
+    const bool besideAfter = LoadsByBareName(L"tarnwick_planted.dll");
+    SetCurrentDirectoryW(previous.c_str());
+    EXPECT_TRUE(currentBefore) << "the current folder is searched by default";
+    EXPECT_TRUE(besideBefore) << "the program's folder is searched by default";
+    EXPECT_FALSE(currentAfter);
+    EXPECT_FALSE(besideAfter);
+}
