@@ -37,14 +37,17 @@ std::vector<Flip> TickedWindows(const TreeItems& items) {
     return flips;
 }
 
-// Returns when every window reports hidden or the limit has passed, whichever comes first.
-void WaitUntilHidden(desktop::Desktop& desktop, std::vector<WindowId> pending) {
+// Returns when every window reports hidden or the limit has passed, whichever comes first. The
+// windows are checked in turn, and only up to the first still visible: each check is a call to
+// the window system, which the programs hiding their windows are busy with meanwhile.
+void WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowId>& windows) {
     const auto deadline = desktop.Now() + kHideWaitLimit;
+    std::size_t hidden = 0;
     for (;;) {
-        pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                     [&](WindowId window) { return !desktop.IsVisible(window); }),
-                      pending.end());
-        if (pending.empty() || desktop.Now() >= deadline) {
+        while (hidden < windows.size() && !desktop.IsVisible(windows[hidden])) {
+            ++hidden;
+        }
+        if (hidden == windows.size() || desktop.Now() >= deadline) {
             return;
         }
         desktop.Pause();
