@@ -5,7 +5,9 @@
 //           polls until all report hidden: the X server and the window manager unmap them one
 //           at a time, which no program can beat;
 //   hide    a press of "&S/H" with all 40 visible, until the press has returned and all 40
-//           report hidden (SendMessageW(BM_CLICK) returns when the handler has finished);
+//           report hidden (SendMessageW(BM_CLICK) returns when the handler has finished; the
+//           program waits up to 50 ms for the hides, and any not done by then are waited for
+//           here);
 //   show    the next press, which shows all 40 again;
 //   hung    the same hide with one of the programs just stopped (it stays visible), until the
 //           press has returned and the other 39 report hidden; then a show press.
@@ -98,10 +100,13 @@ double UntilAll(const Stopwatch& stopwatch, const std::vector<HWND>& windows, bo
 
 struct PressTimes {
     double returned = 0; // until the press returned
-    double done = 0;     // until it returned and the windows all changed
+    double done = 0;     // until it returned and the windows had all changed
 };
 
-// Presses "&S/H" over windows that all have the other visibility than `visible`.
+// Presses "&S/H" over windows that all have the other visibility than `visible`. When they have
+// all changed by the time the press returns, that is the time it took; the check itself is not
+// counted, as it costs far more right after 40 windows changed than the program's own checks
+// did while they changed. Otherwise the clock runs on until the last has changed.
 PressTimes Press(HWND button, const std::vector<HWND>& windows, bool visible) {
     if (!AllVisibleAre(windows, !visible)) {
         throw std::runtime_error("a window is not where the round left it");
@@ -110,7 +115,8 @@ PressTimes Press(HWND button, const std::vector<HWND>& windows, bool visible) {
     SendMessageW(button, BM_CLICK, 0, 0);
     PressTimes times;
     times.returned = stopwatch.Milliseconds();
-    times.done = UntilAll(stopwatch, windows, visible);
+    times.done =
+        AllVisibleAre(windows, visible) ? times.returned : UntilAll(stopwatch, windows, visible);
     return times;
 }
 
