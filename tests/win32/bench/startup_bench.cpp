@@ -34,6 +34,7 @@ namespace {
 
 constexpr wchar_t kMainCaption[] = L"Tarnwick Quobble";
 constexpr wchar_t kFeatureFloorCaption[] = L"Feature floor";
+constexpr int kWarmUpRounds = 3;
 
 double NowMs() {
     static const double ticksPerMs = [] {
@@ -183,10 +184,13 @@ int wmain(int argc, wchar_t** argv) {
         }
 
         const NotificationAreaKeeper notificationArea;
-        // One of each first: the first start of a program loads what later starts find loaded.
-        TimeWithList(project1, kMainCaption);
-        TimeBareWindow(bare);
-        TimeWithList(floor, kFeatureFloorCaption);
+        // A few of each first: the first start of a program loads what later starts find
+        // loaded, and the session's own services are still starting in its first seconds.
+        for (int warmUp = 0; warmUp < kWarmUpRounds; ++warmUp) {
+            TimeWithList(project1, kMainCaption);
+            TimeBareWindow(bare);
+            TimeWithList(floor, kFeatureFloorCaption);
+        }
         std::vector<double> project1Ms, bareMs, floorMs;
         for (int run = 0; run < runs; ++run) {
             project1Ms.push_back(TimeWithList(project1, kMainCaption));
