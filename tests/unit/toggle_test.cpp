@@ -365,6 +365,18 @@ TEST(ToggleTickedWindows, ASecondPressDuringTheWaitRunsAfterItOnTheStatesItLeft)
     EXPECT_EQ(t.Asked(true, false), (std::vector<std::size_t>{2, 0, 1}));
 }
 
+TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
+    // Three windows that never report hidden: the wait runs to its limit.
+    ToggleDesk t({{true, Answers::kHung}, {true, Answers::kHung}, {true, Answers::kHung}},
+                 {{0}, {1}, {2}});
+    ToggleTickedWindows(t.desk, t.list);
+    EXPECT_EQ(t.desk.Now(), microseconds(kHideWaitLimit));
+    EXPECT_EQ(t.desk.Pauses(), 50u) << "the time did not pass in pauses";
+    // Three decisions and three hides, then a check of one window per pause and one before
+    // the first: a still visible window makes checking the others pointless.
+    EXPECT_EQ(t.desk.Calls(), 3u + 3u + 50u + 51u);
+}
+
 TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
     ToggleDesk t({{true}, {false, Answers::kHung}, {false}}, {{0}, {1}, {2}});
     ToggleTickedWindows(t.desk, t.list);
