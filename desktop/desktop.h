@@ -2,6 +2,7 @@
 // window inventory and the toggle build and run without Windows (tests use a fake desktop).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,6 +64,13 @@ class Desktop {
     virtual void SetVisibleAsync(WindowId window, bool visible) = 0;
     // False when the window's program does not answer within a short time.
     virtual bool IsResponding(WindowId window) = 0;
+
+    // A steady clock for bounding waits.
+    virtual std::chrono::microseconds Now() = 0;
+    // Lets about a millisecond pass, or the shortest wait the system keeps to. Takes no message
+    // from the caller's queue, so a click or hot key that arrives meanwhile runs after the caller
+    // has returned, never inside it; uses no processor while it waits.
+    virtual void Pause() = 0;
 
     // Locale comparison of two texts (negative, zero, positive), case-sensitive.
     virtual int CompareText(const std::u16string& a, const std::u16string& b) = 0;

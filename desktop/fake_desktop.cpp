@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 #include <stdexcept>
 
 namespace desktop {
@@ -99,6 +100,9 @@ std::u16string FromBytes(const std::string& bytes) {
     return text;
 }
 
+// The probe's timeout, as the real desktop's.
+constexpr std::chrono::microseconds kProbeTimeout{50000};
+
 char16_t FoldCase(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
@@ -133,7 +137,7 @@ WindowId FakeDesktop::AddWindow(ProcessId processId, const std::u16string& title
                                 WindowId owner) {
     const WindowId id = nextWindow_;
     nextWindow_ += 0x12;
-    windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}});
+    windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}, {}});
     windowIndex_[id] = windows_.size() - 1;
     return id;
 }
@@ -172,12 +176,73 @@ void FakeDesktop::SetHung(ProcessId id, bool hung) {
     for (FakeWindow& window : windows_) {
         if (window.processId == id) {
             for (bool visible : window.queuedVisibility) {
-                window.visible = visible;
-                visibilityChanges_.push_back(window.id);
+                Apply(window, visible);
             }
             window.queuedVisibility.clear();
         }
     }
+}
+
+void FakeDesktop::SetResponseDelay(ProcessId id, std::chrono::microseconds delay) {
+    responseDelays_[id] = delay;
+}
+
+std::chrono::microseconds FakeDesktop::ResponseDelay(ProcessId id) const {
+    const auto found = responseDelays_.find(id);
+    return found == responseDelays_.end() ? std::chrono::microseconds{} : found->second;
+}
+
+void FakeDesktop::At(std::chrono::microseconds moment, std::function<void()> event) {
+    scheduled_.push_back({moment, std::move(event)});
+}
+
+void FakeDesktop::Apply(FakeWindow& window, bool visible) {
+    window.visible = visible;
+    visibilityChanges_.push_back(window.id);
+}
+
+void FakeDesktop::AdvanceTo(std::chrono::microseconds moment) {
+    for (;;) {
+        // The earliest of the scheduled events and the late answers that fall due by then.
+        std::optional<std::chrono::microseconds> due;
+        bool isEvent = false;
+        std::size_t index = 0;
+        for (std::size_t i = 0; i < scheduled_.size(); ++i) {
+            if (scheduled_[i].moment <= moment && (!due || scheduled_[i].moment < *due)) {
+                due = scheduled_[i].moment;
+                isEvent = true;
+                index = i;
+            }
+        }
+        for (std::size_t i = 0; i < windows_.size(); ++i) {
+            const auto& delayed = windows_[i].delayedVisibility;
+            if (!delayed.empty() && delayed.front().first <= moment &&
+                (!due || delayed.front().first < *due)) {
+                due = delayed.front().first;
+                isEvent = false;
+                index = i;
+            }
+        }
+        if (!due) {
+            break;
+        }
+        now_ = std::max(now_, *due);
+        if (isEvent) {
+            const std::function<void()> run = std::move(scheduled_[index].event);
+            scheduled_.erase(scheduled_.begin() + static_cast<std::ptrdiff_t>(index));
+            run();
+            continue;
+        }
+        FakeWindow& window = windows_[index];
+        const bool visible = window.delayedVisibility.front().second;
+        window.delayedVisibility.erase(window.delayedVisibility.begin());
+        if (IsHung(window.processId)) {
+            window.queuedVisibility.push_back(visible);
+        } else {
+            Apply(window, visible);
+        }
+    }
+    now_ = std::max(now_, moment);
 }
 
 void FakeDesktop::PutFile(const std::u16string& path, const std::string& bytes, bool locked) {
@@ -262,6 +327,8 @@ bool FakeDesktop::IsVisible(WindowId window) {
 }
 
 void FakeDesktop::SetVisible(WindowId window, bool visible) {
+    // Recorded first, so that a hook run before the call sees that it is a request.
+    requests_.push_back({window, visible, false, now_});
     Count();
     FakeWindow* w = Find(window);
     if (!w) {
@@ -273,11 +340,13 @@ void FakeDesktop::SetVisible(WindowId window, bool visible) {
         w->queuedVisibility.push_back(visible);
         return;
     }
-    w->visible = visible;
-    visibilityChanges_.push_back(window);
+    // The call returns once the program has processed it, after what it had queued before.
+    w->delayedVisibility.emplace_back(now_ + ResponseDelay(w->processId), visible);
+    AdvanceTo(w->delayedVisibility.back().first);
 }
 
 void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
+    requests_.push_back({window, visible, true, now_});
     Count();
     FakeWindow* w = Find(window);
     if (!w) {
@@ -287,14 +356,33 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
         w->queuedVisibility.push_back(visible);
         return;
     }
-    w->visible = visible;
-    visibilityChanges_.push_back(window);
+    const std::chrono::microseconds delay = ResponseDelay(w->processId);
+    if (delay.count() > 0) {
+        w->delayedVisibility.emplace_back(now_ + delay, visible);
+        return;
+    }
+    Apply(*w, visible);
 }
 
 bool FakeDesktop::IsResponding(WindowId window) {
     Count();
     const FakeWindow* w = Find(window);
-    return w && !IsHung(w->processId);
+    if (!w || IsHung(w->processId)) {
+        return false; // a program the system calls hung fails the probe at once
+    }
+    const std::chrono::microseconds delay = ResponseDelay(w->processId);
+    if (delay >= kProbeTimeout) {
+        AdvanceTo(now_ + kProbeTimeout);
+        return false;
+    }
+    AdvanceTo(now_ + delay);
+    return Find(window) != nullptr;
+}
+
+void FakeDesktop::Pause() {
+    Count();
+    ++pauses_;
+    AdvanceTo(now_ + pauseLength_);
 }
 
 int FakeDesktop::CompareText(const std::u16string& a, const std::u16string& b) {

@@ -1,10 +1,13 @@
 // A small model of a desktop for tests: processes, top-level windows in z-order with owner,
 // title, visibility and a hung flag, files beside the program, and a real ANSI code page
-// (936 or 1252, through iconv). Counts the calls made to it.
+// (936 or 1252, through iconv). Time passes only in the calls that wait (a pause, a synchronous
+// change, a probe), so a test can make programs answer late and schedule what happens meanwhile.
+// Counts the calls made to it and records every visibility request.
 #pragma once
 
 #include "desktop/desktop.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <unordered_map>
@@ -31,7 +34,17 @@ struct FakeWindow {
     WindowId owner = 0;
     std::u16string title;
     bool visible = true;
-    std::vector<bool> queuedVisibility; // SetVisibleAsync requests not yet processed
+    std::vector<bool> queuedVisibility; // requests waiting for a hung program to recover
+    // Requests of a program that answers late, with the time at which it processes each.
+    std::vector<std::pair<std::chrono::microseconds, bool>> delayedVisibility;
+};
+
+// One request to hide or show a window, as the desktop received it.
+struct VisibilityRequest {
+    WindowId window = 0;
+    bool visible = false;
+    bool async = false;
+    std::chrono::microseconds time{};
 };
 
 struct FakeFile {
@@ -51,6 +64,15 @@ class FakeDesktop : public Desktop {
     void CloseWindow(WindowId window);
     void EndProcess(ProcessId id); // its windows close too
     void SetHung(ProcessId id, bool hung);
+    // The program processes each message this long after it is sent or posted (0: at once).
+    // Its probe fails when the delay reaches the probe's timeout.
+    void SetResponseDelay(ProcessId id, std::chrono::microseconds delay);
+    // How long a pause lasts: 1 ms, or a tick of a coarse system clock.
+    void SetPauseLength(std::chrono::microseconds length) { pauseLength_ = length; }
+    // Runs the event when the desktop's time reaches the moment (during a call that waits).
+    void At(std::chrono::microseconds moment, std::function<void()> event);
+    // Lets time pass as a program's own message loop would between two commands.
+    void AdvanceBy(std::chrono::microseconds span) { AdvanceTo(now_ + span); }
     void SetSnapshotFails(bool fails) { snapshotFails_ = fails; }
     void PutFile(const std::u16string& path, const std::string& bytes, bool locked = false);
     void PutDirectory(const std::u16string& path);
@@ -64,6 +86,8 @@ class FakeDesktop : public Desktop {
     void ResetCalls() { calls_ = 0; }
     std::size_t BlockingCallsOnHungWindows() const { return blockingCallsOnHung_; }
     std::vector<WindowId> VisibilityChanges() const { return visibilityChanges_; }
+    const std::vector<VisibilityRequest>& Requests() const { return requests_; }
+    std::size_t Pauses() const { return pauses_; }
     const std::vector<std::u16string>& OpenedFiles() const { return openedFiles_; }
     const IconvCodePage& Ansi() const { return codePage_; }
 
@@ -77,6 +101,8 @@ class FakeDesktop : public Desktop {
     void SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
+    std::chrono::microseconds Now() override { return now_; }
+    void Pause() override;
     int CompareText(const std::u16string& a, const std::u16string& b) override;
     const AnsiCodePage& CodePage() const override { return codePage_; }
     bool FileExists(const std::u16string& path) override;
@@ -84,9 +110,18 @@ class FakeDesktop : public Desktop {
     void ShellOpen(const std::u16string& path) override;
 
   private:
+    struct ScheduledEvent {
+        std::chrono::microseconds moment;
+        std::function<void()> event;
+    };
+
     void Count();
     FakeWindow* Find(WindowId window);
     void Reindex();
+    std::chrono::microseconds ResponseDelay(ProcessId id) const;
+    void Apply(FakeWindow& window, bool visible);
+    // Moves time forward, running scheduled events and late answers in the order they fall due.
+    void AdvanceTo(std::chrono::microseconds moment);
 
     IconvCodePage codePage_;
     std::vector<ProcessEntry> processes_;
@@ -96,6 +131,12 @@ class FakeDesktop : public Desktop {
     std::map<std::u16string, FakeFile> files_;
     std::vector<std::u16string> openedFiles_;
     std::vector<WindowId> visibilityChanges_;
+    std::vector<VisibilityRequest> requests_;
+    std::map<ProcessId, std::chrono::microseconds> responseDelays_;
+    std::vector<ScheduledEvent> scheduled_;
+    std::chrono::microseconds now_{};
+    std::chrono::microseconds pauseLength_{1000};
+    std::size_t pauses_ = 0;
     std::function<void()> beforeCall_;
     WindowId nextWindow_ = 0x10010;
     bool snapshotFails_ = false;

@@ -15,6 +15,10 @@ namespace {
 // A window whose program does not answer within this time gets its change queued.
 constexpr UINT kResponseTimeoutMs = 50;
 
+// Windows 10 1803 and later; older systems refuse the flag.
+constexpr DWORD kHighResolutionTimer = 0x00000002; // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+constexpr LONGLONG kPauseHundredsOfNs = 10000;     // 1 ms
+
 BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
     const auto& visit = *reinterpret_cast<const std::function<bool(WindowId)>*>(context);
     return visit(FromHwnd(window)) ? TRUE : FALSE;
@@ -105,6 +109,35 @@ bool Win32Desktop::IsResponding(WindowId window) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(ToHwnd(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                                kResponseTimeoutMs, &result) != 0;
+}
+
+std::chrono::microseconds Win32Desktop::Now() {
+    LARGE_INTEGER frequency{}, now{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    const LONGLONG seconds = now.QuadPart / frequency.QuadPart;
+    const LONGLONG rest = now.QuadPart % frequency.QuadPart;
+    return std::chrono::microseconds(seconds * 1000000 + rest * 1000000 / frequency.QuadPart);
+}
+
+void Win32Desktop::Pause() {
+    // Sleep(1) lasts a whole tick of the system clock, 15.6 ms by default on Windows; a
+    // high-resolution waitable timer keeps to about a millisecond without changing the clock for
+    // every other program as timeBeginPeriod would. Neither takes messages from the queue.
+    if (!pauseTimerTried_) {
+        pauseTimerTried_ = true;
+        pauseTimer_.reset(CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer,
+                                                 TIMER_MODIFY_STATE | SYNCHRONIZE));
+    }
+    if (pauseTimer_) {
+        LARGE_INTEGER due{};
+        due.QuadPart = -kPauseHundredsOfNs; // relative
+        if (SetWaitableTimer(pauseTimer_.get(), &due, 0, nullptr, nullptr, FALSE) &&
+            WaitForSingleObject(pauseTimer_.get(), INFINITE) == WAIT_OBJECT_0) {
+            return;
+        }
+    }
+    Sleep(1);
 }
 
 int Win32Desktop::CompareText(const std::u16string& a, const std::u16string& b) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "desktop/desktop.h"
+#include "desktop/win32_handles.h"
 
 namespace desktop {
 
@@ -23,6 +24,8 @@ class Win32Desktop : public Desktop {
     void SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
+    std::chrono::microseconds Now() override;
+    void Pause() override;
     int CompareText(const std::u16string& a, const std::u16string& b) override;
     const AnsiCodePage& CodePage() const override { return codePage_; }
     bool FileExists(const std::u16string& path) override;
@@ -31,6 +34,9 @@ class Win32Desktop : public Desktop {
 
   private:
     Win32CodePage codePage_;
+    // Made at the first pause; stays empty where the system has no high-resolution timer.
+    UniqueKernelHandle pauseTimer_;
+    bool pauseTimerTried_ = false;
 };
 
 // The system's text for an error code, without the trailing line break.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the real Project1.exe under Wine, from CreateProcess to its visible main window
-# with a filled list, against a bare program that only opens a window; run alternately, medians.
+# with a filled list, against a bare program that only opens a window and a program with only the
+# main window's features (check-box tree, notification icon, same manifest); in turn, medians.
 # scripts/bench has built $BUILD_DIR already.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

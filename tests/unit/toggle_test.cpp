@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,23 +16,29 @@ using desktop::WindowId;
 namespace {
 
 using State = TRzCheckState;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
-struct WindowSetup {
+// How a target program answers the toggle's requests.
+enum class Answers {
+    kAtOnce,
+    kLate,               // after delayMs
+    kHung,               // not at all until it recovers
+    kStopsAfterDecision, // stops just before the first request reaches any program
+    kClosesDuringWait,   // answers after 200 ms, but its window closes at delayMs
+    kClosedBefore,       // its window closed before the toggle
+};
+
+struct Target {
     bool visible = true;
-    bool hung = false;
-    bool closed = false;
+    Answers answers = Answers::kAtOnce;
+    int delayMs = 0;
 };
 
 struct EntrySetup {
-    std::size_t window; // index into the case's windows
-    State state;
+    std::size_t window; // index into the case's targets
+    State state = State::csChecked;
 };
-
-constexpr WindowSetup kVisible{true, false, false};
-constexpr WindowSetup kHidden{false, false, false};
-constexpr WindowSetup kHungHidden{false, true, false};
-constexpr WindowSetup kHungVisible{true, true, false};
-constexpr WindowSetup kClosed{true, false, true};
 
 // One program per window, so that a hung program stalls only its own window.
 struct ToggleDesk {
@@ -39,17 +47,35 @@ struct ToggleDesk {
     std::vector<ProcessId> processes;
     TreeItemList list;
 
-    ToggleDesk(const std::vector<WindowSetup>& windowSetups,
-               const std::vector<EntrySetup>& entries) {
-        for (std::size_t i = 0; i < windowSetups.size(); ++i) {
+    ToggleDesk(const std::vector<Target>& targets, const std::vector<EntrySetup>& entries) {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
             const ProcessId processId = static_cast<ProcessId>(100 + 4 * i);
             desk.AddProcess(processId, u"p.exe");
-            const WindowId window = desk.AddWindow(processId, u"w", windowSetups[i].visible);
-            if (windowSetups[i].hung) {
+            const WindowId window = desk.AddWindow(processId, u"w", targets[i].visible);
+            const microseconds delay = milliseconds(targets[i].delayMs);
+            switch (targets[i].answers) {
+            case Answers::kAtOnce:
+                break;
+            case Answers::kLate:
+                desk.SetResponseDelay(processId, delay);
+                break;
+            case Answers::kHung:
                 desk.SetHung(processId, true);
-            }
-            if (windowSetups[i].closed) {
+                break;
+            case Answers::kStopsAfterDecision:
+                desk.SetBeforeCall([this, processId] {
+                    if (!desk.Requests().empty() && !desk.IsHung(processId)) {
+                        desk.SetHung(processId, true);
+                    }
+                });
+                break;
+            case Answers::kClosesDuringWait:
+                desk.SetResponseDelay(processId, milliseconds(200));
+                desk.At(delay, [this, window] { desk.CloseWindow(window); });
+                break;
+            case Answers::kClosedBefore:
                 desk.CloseWindow(window);
+                break;
             }
             processes.push_back(processId);
             windows.push_back(window);
@@ -60,125 +86,311 @@ struct ToggleDesk {
         }
     }
 
-    // The windows whose visibility changed, as indexes, in the order of the changes.
-    std::vector<std::size_t> Changes() const {
-        std::vector<std::size_t> changes;
-        for (WindowId changed : desk.VisibilityChanges()) {
-            for (std::size_t i = 0; i < windows.size(); ++i) {
-                if (windows[i] == changed) {
-                    changes.push_back(i);
-                }
+    std::size_t IndexOf(WindowId window) const {
+        return static_cast<std::size_t>(std::find(windows.begin(), windows.end(), window) -
+                                        windows.begin());
+    }
+
+    // Each window as 'v' (visible), 'h' (hidden) or 'x' (closed).
+    std::string Visibility() const {
+        std::string states;
+        for (WindowId window : windows) {
+            const desktop::FakeWindow* w = desk.Window(window);
+            states += !w ? 'x' : w->visible ? 'v' : 'h';
+        }
+        return states;
+    }
+
+    // The windows asked to change in this way, as indexes, in the order of the requests.
+    std::vector<std::size_t> Asked(bool visible, bool async) const {
+        std::vector<std::size_t> asked;
+        for (const desktop::VisibilityRequest& request : desk.Requests()) {
+            if (request.visible == visible && request.async == async) {
+                asked.push_back(IndexOf(request.window));
             }
         }
-        return changes;
+        return asked;
+    }
+
+    // Lets every program recover and answer what it was asked.
+    void Settle() {
+        for (ProcessId process : processes) {
+            desk.SetHung(process, false);
+        }
+        desk.AdvanceBy(milliseconds(1000));
     }
 };
 
+std::vector<std::size_t> Sorted(std::vector<std::size_t> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
 } // namespace
 
-TEST(ToggleTickedWindows, FlipsEachTickedWindowOnItsOwnState) {
+TEST(ToggleTickedWindows, HidesAtOnceThenShowsInListOrder) {
+    constexpr Target kVisible{true};
+    constexpr Target kHidden{false};
     struct Case {
         const char* name;
-        std::vector<WindowSetup> windows;
+        std::vector<Target> targets;
         std::vector<EntrySetup> entries;
-        int presses;
-        std::vector<bool> visibleAfter; // per window; closed windows must stay closed
-        std::vector<std::size_t> changes;
+        std::string whenReturned;             // each window when the toggle returns
+        std::string settled;                  // and once every program has answered
+        std::vector<std::size_t> hides;       // asked to hide, in any order, asynchronously
+        std::vector<std::size_t> shows;       // asked to show, in this order, waiting on each
+        std::vector<std::size_t> queuedShows; // asked to show without waiting, in this order
+        double tookMs;                        // desktop time the toggle took
+        microseconds pause = milliseconds(1);
     };
     const Case cases[] = {
-        {"empty list", {kVisible, kHidden}, {}, 1, {true, false}, {}},
+        {"empty list", {kVisible, kHidden}, {}, "vh", "vh", {}, {}, {}, 0},
         {"nothing ticked",
          {kVisible, kHidden},
          {{0, State::csUnchecked}, {1, State::csUnchecked}},
-         1,
-         {true, false},
-         {}},
-        {"one visible", {kVisible}, {{0, State::csChecked}}, 1, {false}, {0}},
-        {"one visible, pressed twice", {kVisible}, {{0, State::csChecked}}, 2, {true}, {0, 0}},
-        {"one hidden", {kHidden}, {{0, State::csChecked}}, 1, {true}, {0}},
-        {"mixed: one press hides one and shows the other",
-         {kVisible, kHidden},
-         {{0, State::csChecked}, {1, State::csChecked}},
-         1,
-         {false, true},
-         {0, 1}},
-        {"list order, not window order",
-         {kHidden, kHidden, kHidden},
-         {{2, State::csChecked}, {0, State::csChecked}, {1, State::csChecked}},
-         1,
-         {true, true, true},
-         {2, 0, 1}},
+         "vh",
+         "vh",
+         {},
+         {},
+         {},
+         0},
         {"partly ticked and unknown entries are passed over",
          {kVisible, kVisible, kVisible},
-         {{0, State::csPartiallyChecked}, {1, State::csUnknown}, {2, State::csChecked}},
-         1,
-         {true, true, false},
-         {2}},
-        {"a closed window has no effect",
-         {kClosed, kVisible},
-         {{0, State::csChecked}, {1, State::csChecked}},
-         1,
-         {true, false},
-         {1}},
-        // A scan run twice lists a window twice; each entry flips it on the state it finds.
-        {"one window under two ticked entries",
-         {kVisible},
-         {{0, State::csChecked}, {0, State::csChecked}},
-         1,
-         {true},
-         {0, 0}},
-        {"a hung window waits; the others change at once",
-         {kVisible, kHungHidden, kHidden, kHungVisible},
-         {{0, State::csChecked},
-          {1, State::csChecked},
-          {2, State::csChecked},
-          {3, State::csChecked}},
-         1,
-         {false, false, true, true},
-         {0, 2}},
+         {{0, State::csPartiallyChecked}, {1, State::csUnknown}, {2}},
+         "vvh",
+         "vvh",
+         {2},
+         {},
+         {},
+         0},
+        {"one visible", {kVisible}, {{0}}, "h", "h", {0}, {}, {}, 0},
+        {"one hidden", {kHidden}, {{0}}, "v", "v", {}, {0}, {}, 0},
+        {"mixed: one press hides one and shows the other",
+         {kHidden, kVisible, kHidden, kVisible},
+         {{0}, {1}, {2}, {3}},
+         "vhvh",
+         "vhvh",
+         {1, 3},
+         {0, 2},
+         {},
+         0},
+        {"shows in list order, not window order",
+         {kHidden, kHidden, kHidden, kVisible},
+         {{2}, {0}, {3}, {1}},
+         "vvvh",
+         "vvvh",
+         {3},
+         {2, 0, 1},
+         {},
+         0},
+        {"a window closed before: its show is queued and has no effect",
+         {{true, Answers::kClosedBefore}, kVisible},
+         {{0}, {1}},
+         "xh",
+         "xh",
+         {1},
+         {},
+         {0},
+         0},
+        // A scan run twice lists a window twice; each entry flips it once.
+        {"one window under two ticked entries is not asked",
+         {kVisible, kHidden},
+         {{0}, {1}, {0}},
+         "vv",
+         "vv",
+         {},
+         {1},
+         {},
+         0},
+        {"one window under three ticked entries is asked once, at its last entry",
+         {kHidden, kHidden},
+         {{0}, {1}, {0}, {0}},
+         "vv",
+         "vv",
+         {},
+         {1, 0},
+         {},
+         0},
+        {"late programs: the wait ends when the last has hidden its window",
+         {{true, Answers::kLate, 10}, {true, Answers::kLate, 30}, kVisible, kHidden},
+         {{0}, {1}, {2}, {3}},
+         "hhhv",
+         "hhhv",
+         {0, 1, 2},
+         {3},
+         {},
+         30},
+        {"hung programs: one wait of the limit in all, their changes queued",
+         {kVisible,
+          {true, Answers::kHung},
+          kHidden,
+          {false, Answers::kHung},
+          {true, Answers::kHung}},
+         {{0}, {1}, {2}, {3}, {4}},
+         "hvvhv",
+         "hhvvh",
+         {0, 1, 4},
+         {2},
+         {3},
+         50},
+        {"a program that stops between the decision and the hide",
+         {{true, Answers::kStopsAfterDecision}, kVisible, kHidden},
+         {{0}, {1}, {2}},
+         "vhv",
+         "hhv",
+         {0, 1},
+         {2},
+         {},
+         50},
+        {"a program slower than the limit hides its window later",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         "vh",
+         "hh",
+         {0, 1},
+         {},
+         {},
+         50},
+        {"a window that closes during the wait ends it",
+         {{true, Answers::kClosesDuringWait, 20}, kVisible},
+         {{0}, {1}},
+         "xh",
+         "xh",
+         {0, 1},
+         {},
+         {},
+         20},
+        {"a coarse system clock: the wait ends at the first pause after the hide",
+         {{true, Answers::kLate, 20}},
+         {{0}},
+         "h",
+         "h",
+         {0},
+         {},
+         {},
+         31.2,
+         microseconds(15600)},
+        {"a coarse system clock: the limit is passed by less than a pause",
+         {{true, Answers::kHung}},
+         {{0}},
+         "v",
+         "h",
+         {0},
+         {},
+         {},
+         62.4,
+         microseconds(15600)},
+        {"a late program's show is waited for after the hides",
+         {kVisible, {false, Answers::kLate, 20}},
+         {{0}, {1}},
+         "hv",
+         "hv",
+         {0},
+         {1},
+         {},
+         40}, // probe 20 ms, show 20 ms
+        {"a show whose program misses the probe is queued",
+         {{false, Answers::kLate, 80}, kHidden},
+         {{0}, {1}},
+         "hv",
+         "vv",
+         {},
+         {1},
+         {0},
+         50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToggleDesk t(c.windows, c.entries);
-        for (int press = 0; press < c.presses; ++press) {
-            ToggleTickedWindows(t.desk, t.list);
-        }
-        for (std::size_t i = 0; i < c.windows.size(); ++i) {
-            const desktop::FakeWindow* window = t.desk.Window(t.windows[i]);
-            if (c.windows[i].closed) {
-                EXPECT_EQ(window, nullptr) << "window " << i;
-                continue;
-            }
-            ASSERT_NE(window, nullptr) << "window " << i;
-            EXPECT_EQ(window->visible, c.visibleAfter[i]) << "window " << i;
-        }
-        EXPECT_EQ(t.Changes(), c.changes);
+        ToggleDesk t(c.targets, c.entries);
+        t.desk.SetPauseLength(c.pause);
+        const TreeItemList before = t.list;
+
+        ToggleTickedWindows(t.desk, t.list);
+        EXPECT_EQ(t.Visibility(), c.whenReturned);
+        const double tookMs = std::chrono::duration<double, std::milli>(t.desk.Now()).count();
+        EXPECT_NEAR(tookMs, c.tookMs, 0.001);
         EXPECT_EQ(t.desk.BlockingCallsOnHungWindows(), 0u);
-        // The list, its order and the ticks stay as they were.
-        ASSERT_EQ(t.list.Count(), c.entries.size());
-        for (std::size_t i = 0; i < c.entries.size(); ++i) {
-            EXPECT_EQ(t.list.Item(i).data, t.windows[c.entries[i].window]);
-            EXPECT_EQ(t.list.Item(i).state, c.entries[i].state);
+
+        EXPECT_EQ(Sorted(t.Asked(false, true)), c.hides);
+        EXPECT_TRUE(t.Asked(false, false).empty()) << "a hide waited on its program";
+        EXPECT_EQ(t.Asked(true, false), c.shows);
+        EXPECT_EQ(t.Asked(true, true), c.queuedShows);
+        // Every hide is asked for before the first show, and no window is asked twice.
+        const auto& requests = t.desk.Requests();
+        const auto firstShow = std::find_if(requests.begin(), requests.end(),
+                                            [](const auto& request) { return request.visible; });
+        EXPECT_TRUE(std::none_of(firstShow, requests.end(), [](const auto& request) {
+            return !request.visible;
+        })) << "a hide after a show";
+        std::vector<std::size_t> asked;
+        for (const auto& request : requests) {
+            asked.push_back(t.IndexOf(request.window));
+        }
+        asked = Sorted(asked);
+        EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end())
+            << "a window was asked twice";
+
+        t.Settle();
+        EXPECT_EQ(t.Visibility(), c.settled);
+        EXPECT_EQ(t.list.Items().size(), before.Items().size());
+        for (std::size_t i = 0; i < before.Items().size(); ++i) {
+            EXPECT_EQ(t.list.Item(i).data, before.Item(i).data) << "entry " << i;
+            EXPECT_EQ(t.list.Item(i).state, before.Item(i).state) << "entry " << i;
         }
     }
 }
 
-TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
-    ToggleDesk t({kVisible, kHungHidden, kHidden},
-                 {{0, State::csChecked}, {1, State::csChecked}, {2, State::csChecked}});
+TEST(ToggleTickedWindows, ASecondPressDuringTheWaitRunsAfterItOnTheStatesItLeft) {
+    // Window 3's program is slower than the wait's limit: both presses find it visible.
+    ToggleDesk t({{true}, {true, Answers::kLate, 30}, {false}, {true, Answers::kLate, 80}},
+                 {{0}, {1}, {2}, {3}});
+    // The program's message queue: the press arrives while the first toggle waits.
+    std::vector<microseconds> pressesQueued;
+    t.desk.At(milliseconds(10), [&] { pressesQueued.push_back(t.desk.Now()); });
+
     ToggleTickedWindows(t.desk, t.list);
-    EXPECT_FALSE(t.desk.Window(t.windows[1])->visible);
-    EXPECT_EQ(t.Changes(), (std::vector<std::size_t>{0, 2}));
+    const microseconds firstReturned = t.desk.Now();
+    const std::size_t firstRequests = t.desk.Requests().size();
+    ASSERT_EQ(pressesQueued.size(), 1u) << "the press did not arrive during the wait";
+    EXPECT_LT(pressesQueued.front(), firstReturned);
+    EXPECT_EQ(t.Visibility(), "hhvv");
+
+    ToggleTickedWindows(t.desk, t.list);
+    for (std::size_t i = firstRequests; i < t.desk.Requests().size(); ++i) {
+        EXPECT_GE(t.desk.Requests()[i].time, firstReturned) << "request " << i;
+    }
+    t.Settle();
+    EXPECT_EQ(t.Visibility(), "vvhh");
+    EXPECT_EQ(t.Asked(false, true), (std::vector<std::size_t>{0, 1, 3, 2, 3}));
+    EXPECT_EQ(t.Asked(true, false), (std::vector<std::size_t>{2, 0, 1}));
+}
+
+TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
+    // Three windows that never report hidden: the wait runs to its limit.
+    ToggleDesk t({{true, Answers::kHung}, {true, Answers::kHung}, {true, Answers::kHung}},
+                 {{0}, {1}, {2}});
+    ToggleTickedWindows(t.desk, t.list);
+    EXPECT_EQ(t.desk.Now(), microseconds(kHideWaitLimit));
+    EXPECT_EQ(t.desk.Pauses(), 50u) << "the time did not pass in pauses";
+    // Three decisions and three hides, then a check of one window per pause and one before
+    // the first: a still visible window makes checking the others pointless.
+    EXPECT_EQ(t.desk.Calls(), 3u + 3u + 50u + 51u);
+}
+
+TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
+    ToggleDesk t({{true}, {false, Answers::kHung}, {false}}, {{0}, {1}, {2}});
+    ToggleTickedWindows(t.desk, t.list);
+    EXPECT_EQ(t.Visibility(), "hhv");
 
     t.desk.SetHung(t.processes[1], false);
-    EXPECT_TRUE(t.desk.Window(t.windows[1])->visible);
-    EXPECT_EQ(t.Changes(), (std::vector<std::size_t>{0, 2, 1}));
+    EXPECT_EQ(t.Visibility(), "hvv");
     EXPECT_EQ(t.desk.BlockingCallsOnHungWindows(), 0u);
 
     // Answering again, it is toggled at once like the others.
     ToggleTickedWindows(t.desk, t.list);
-    EXPECT_EQ(t.Changes(), (std::vector<std::size_t>{0, 2, 1, 0, 1, 2}));
-    EXPECT_FALSE(t.desk.Window(t.windows[1])->visible);
+    EXPECT_EQ(t.Visibility(), "vhh");
+    EXPECT_EQ(t.Asked(true, true), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(t.Asked(true, false), (std::vector<std::size_t>{2, 0}));
 }
 
 TEST(IsToggleHotKey, AcceptsExactlyAltWithF12) {

@@ -19,8 +19,15 @@
 //   --hold-hot-key        registers Alt+F12 for itself before it reports ready; exits with 4
 //                         when the registration is refused
 //   --hot-key-event NAME  set each time the held hot key arrives
+//   --busy-started-event NAME, --busy-ended-event NAME
+//                         set when the handling of a posted kBusyMessage begins and ends
+// Messages:
+//   kBusyMessage (posted, wParam MS)  its handling keeps the program busy for MS
+//   kShowCountMessage (sent to a window)  how often it was hidden and shown: the number of
+//                         WM_SHOWWINDOW that hid it in the high word, that showed it in the low
 // Arguments arrive as UTF-16 (Wine converts a Unix shell's UTF-8).
 #include "desktop/win32_handles.h"
+#include "tests/win32/support/target_messages.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -66,6 +73,7 @@ constexpr int kHeldHotKeyId = 1;
 struct Options {
     std::vector<WindowPlan> windows;
     std::wstring readyEvent, quitEvent, hangEvent, hungEvent, resumeEvent, hotKeyEvent;
+    std::wstring busyStartedEvent, busyEndedEvent;
     bool holdHotKey = false;
     DWORD hangAfterMs = INFINITE;
     DWORD hangForMs = INFINITE;
@@ -112,6 +120,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.resumeEvent = value;
         } else if (name == L"--hot-key-event") {
             options.hotKeyEvent = value;
+        } else if (name == L"--busy-started-event") {
+            options.busyStartedEvent = value;
+        } else if (name == L"--busy-ended-event") {
+            options.busyEndedEvent = value;
         } else if (name == L"--hang-after") {
             options.hangAfterMs = std::wcstoul(value, nullptr, 10);
         } else if (name == L"--hang-for") {
@@ -132,9 +144,18 @@ UniqueEvent NamedEvent(const std::wstring& name, bool manualReset) {
 }
 
 LRESULT CALLBACK TargetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CLOSE) {
+    switch (message) {
+    case WM_CLOSE:
         PostQuitMessage(0);
         return 0;
+    case WM_SHOWWINDOW: {
+        // The counts live in the window's user data: hides in the high word, shows in the low.
+        const LONG_PTR counts = GetWindowLongPtrW(window, GWLP_USERDATA);
+        SetWindowLongPtrW(window, GWLP_USERDATA, counts + (wParam ? 1 : 0x10000));
+        break;
+    }
+    case testing_support::kShowCountMessage:
+        return GetWindowLongPtrW(window, GWLP_USERDATA);
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -145,7 +166,9 @@ class Target {
         : options_(options), quit_(NamedEvent(options.quitEvent, true)),
           hang_(NamedEvent(options.hangEvent, false)), hung_(NamedEvent(options.hungEvent, false)),
           resume_(NamedEvent(options.resumeEvent, false)),
-          hotKey_(NamedEvent(options.hotKeyEvent, false)) {}
+          hotKey_(NamedEvent(options.hotKeyEvent, false)),
+          busyStarted_(NamedEvent(options.busyStartedEvent, true)),
+          busyEnded_(NamedEvent(options.busyEndedEvent, true)) {}
 
     void CreateWindows(HINSTANCE instance) {
         for (const WindowPlan& plan : options_.windows) {
@@ -211,6 +234,10 @@ class Target {
                 if (message.message == WM_HOTKEY && hotKey_) {
                     SetEvent(hotKey_.get());
                 }
+                if (message.message == testing_support::kBusyMessage) {
+                    BeBusy(static_cast<DWORD>(message.wParam));
+                    continue;
+                }
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -218,6 +245,18 @@ class Target {
     }
 
   private:
+    // A long computation in the handling of a message: nothing else is processed meanwhile.
+    // The test resets both events before it posts the message.
+    void BeBusy(DWORD ms) {
+        if (busyStarted_) {
+            SetEvent(busyStarted_.get());
+        }
+        Sleep(ms);
+        if (busyEnded_) {
+            SetEvent(busyEnded_.get());
+        }
+    }
+
     // Waits without touching the message queue, as a program busy in a long computation does.
     // Returns true when the program is to end.
     bool StopProcessingMessages() {
@@ -241,7 +280,7 @@ class Target {
     }
 
     const Options& options_;
-    UniqueEvent quit_, hang_, hung_, resume_, hotKey_;
+    UniqueEvent quit_, hang_, hung_, resume_, hotKey_, busyStarted_, busyEnded_;
     std::vector<UniqueWindow> windows_;
 };
 

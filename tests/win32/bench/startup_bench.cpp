@@ -1,9 +1,14 @@
-// Start-up of Project1.exe against a program that only opens a window, run alternately in one
-// session so that both meet the same warm system:
-//   Project1.exe  from CreateProcess to its main window being visible with a filled list (the
-//                 list is filled before the window is first shown);
-//   bare window   from CreateProcess to its window being visible.
-// Each program is ended before the next starts. Prints the medians and their ratio.
+// Start-up of Project1.exe against two yardsticks, run in turn in one session so that all meet
+// the same warm system:
+//   Project1.exe   from CreateProcess to its main window being visible with a filled list (the
+//                  list is filled before the window is first shown);
+//   bare window    from CreateProcess to its window being visible: a program that loads no
+//                  common controls and no shell;
+//   feature floor  from CreateProcess to its window being visible with its check-box tree of
+//                  three items: the same manifest, and a notification-area icon, as the
+//                  main window has; nothing else.
+// Each program is ended before the next starts. Prints the medians and the ratio of
+// Project1.exe to the feature floor.
 //
 //   startup_bench.exe [runs of each, default 10]
 #include "tests/win32/support/process.h"
@@ -28,6 +33,8 @@ using namespace testing_support;
 namespace {
 
 constexpr wchar_t kMainCaption[] = L"Tarnwick Quobble";
+constexpr wchar_t kFeatureFloorCaption[] = L"Feature floor";
+constexpr int kWarmUpRounds = 3;
 
 double NowMs() {
     static const double ticksPerMs = [] {
@@ -82,11 +89,12 @@ void EndProgram(ChildProcess& process, HWND window) {
     }
 }
 
-double TimeProject1(const std::wstring& exe) {
+// A program whose window counts as started once it is visible and its tree has items.
+double TimeWithList(const std::wstring& exe, const wchar_t* caption) {
     const double start = NowMs();
     ChildProcess process(exe, {});
     const HWND main = WaitForStarted(process, [&]() -> HWND {
-        const HWND window = VisibleWindowOf(process.Id(), kMainCaption);
+        const HWND window = VisibleWindowOf(process.Id(), caption);
         const HWND tree = window ? TreeOf(window) : nullptr;
         DWORD_PTR count = 0;
         const bool filled =
@@ -162,8 +170,10 @@ int wmain(int argc, wchar_t** argv) {
         TempDirectory folder;
         const std::wstring project1 = folder.File(L"Project1.exe");
         const std::wstring bare = folder.File(L"bare_window.exe");
+        const std::wstring floor = folder.File(L"feature_floor.exe");
         if (!CopyFileW(WindowsPath(TARNWICK_PROGRAM).c_str(), project1.c_str(), FALSE) ||
-            !CopyFileW(WindowsPath(BARE_WINDOW_PROGRAM).c_str(), bare.c_str(), FALSE)) {
+            !CopyFileW(WindowsPath(BARE_WINDOW_PROGRAM).c_str(), bare.c_str(), FALSE) ||
+            !CopyFileW(WindowsPath(FEATURE_FLOOR_PROGRAM).c_str(), floor.c_str(), FALSE)) {
             throw std::runtime_error("cannot copy the programs");
         }
         // A few programs on the desktop, so that the list has entries to fill.
@@ -174,19 +184,25 @@ int wmain(int argc, wchar_t** argv) {
         }
 
         const NotificationAreaKeeper notificationArea;
-        // One of each first: the first start of a program loads what later starts find loaded.
-        TimeProject1(project1);
-        TimeBareWindow(bare);
-        std::vector<double> project1Ms, bareMs;
+        // A few of each first: the first start of a program loads what later starts find
+        // loaded, and the session's own services are still starting in its first seconds.
+        for (int warmUp = 0; warmUp < kWarmUpRounds; ++warmUp) {
+            TimeWithList(project1, kMainCaption);
+            TimeBareWindow(bare);
+            TimeWithList(floor, kFeatureFloorCaption);
+        }
+        std::vector<double> project1Ms, bareMs, floorMs;
         for (int run = 0; run < runs; ++run) {
-            project1Ms.push_back(TimeProject1(project1));
+            project1Ms.push_back(TimeWithList(project1, kMainCaption));
             bareMs.push_back(TimeBareWindow(bare));
+            floorMs.push_back(TimeWithList(floor, kFeatureFloorCaption));
         }
         const double project1Median = Median(project1Ms);
-        const double bareMedian = Median(bareMs);
-        std::printf("runs: %d of each, alternating\n", runs);
-        std::printf("startup ms: %.1f (bare window: %.1f)\n", project1Median, bareMedian);
-        std::printf("startup ratio: %.2f\n", project1Median / bareMedian);
+        const double floorMedian = Median(floorMs);
+        std::printf("runs: %d of each, in turn\n", runs);
+        std::printf("startup ms: %.1f (bare window: %.1f, feature floor: %.1f)\n", project1Median,
+                    Median(bareMs), floorMedian);
+        std::printf("startup ratio vs floor: %.2f\n", project1Median / floorMedian);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_bench: %s\n", error.what());

@@ -1,17 +1,26 @@
-// Times the hide/show toggle of the real Project1.exe from outside. SendMessageW(BM_CLICK) on
-// "&S/H" returns when the handler has finished, so its time is the toggle's. 40 ticked windows,
-// each of its own target_window.exe (the list holds one window per program); then the same with
-// one of those programs no longer processing messages, each pair of presses made just after it
-// stopped: within the 5 s before the system calls it hung, the program's probe of it waits out
-// its whole timeout.
+// Times the hide/show toggle of the real Project1.exe from outside, against the floor that the
+// desktop sets. 40 ticked windows, each of its own target_window.exe (the list holds one window
+// per program). Each round measures, in turn:
+//   floor   this bench itself asks all 40 windows to hide without waiting (ShowWindowAsync) and
+//           polls until all report hidden: the X server and the window manager unmap them one
+//           at a time, which no program can beat;
+//   hide    a press of "&S/H" with all 40 visible, until the press has returned and all 40
+//           report hidden (SendMessageW(BM_CLICK) returns when the handler has finished; the
+//           program waits up to 50 ms for the hides, and any not done by then are waited for
+//           here);
+//   show    the next press, which shows all 40 again;
+//   hung    the same hide with one of the programs just stopped (it stays visible), until the
+//           press has returned and the other 39 report hidden; then a show press.
 //
 //   toggle_bench.exe [--detail]
 //
-// Prints "toggle ms: X (with a hung target: Y)". Presses alternate between hiding and showing,
-// which cost differently, so each figure is the median over pairs of presses of the pair's mean.
-// Pairs of the two kinds are taken in turn.
-// --detail adds to stderr each press, the same presses once the hung program is called hung,
-// and what the toggle's desktop calls cost when this process makes them on the 40 windows.
+// Prints, as medians over the rounds:
+//   toggle ms: hide 40: B (floor: F), show 40: C; with a hung target: hide 40: D
+//   hide ratio vs floor: B/F
+// and the older summary, "toggle ms: X (with a hung target: Y)": the median over rounds of the
+// mean time of a hide press and a show press until each returned, without and with the stopped
+// program. --detail adds each round to stderr, and what the toggle's desktop calls cost when
+// this process makes them on the 40 windows.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/toggle_support.h"
 #include "tests/win32/support/target.h"
@@ -32,12 +41,11 @@ using testing_support::WaitUntil;
 namespace {
 
 constexpr int kTargets = 40;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 constexpr std::size_t kHungTarget = kTargets / 2;
 // The program's probe: the same call and timeout as the desktop layer's.
 constexpr UINT kProbeTimeoutMs = 50;
-// Wine, like Windows, calls a program hung once it has not asked for a message for 5 s.
-constexpr DWORD kHungAfterMs = 5000;
+constexpr DWORD kSettleMs = 250;
 
 class Stopwatch {
   public:
@@ -65,42 +73,75 @@ bool Visible(HWND window) {
     return IsWindowVisible(window) != FALSE;
 }
 
-// Presses "&S/H" twice, so that each window is hidden once and shown once, and gives the mean
-// time of the two presses. Throws when a press leaves a window as it was.
-double TimePressPair(HWND button, const std::vector<HWND>& flipping, const char* label,
-                     bool detail) {
-    double sum = 0;
-    for (int press = 1; press <= 2; ++press) {
-        std::vector<bool> wasVisible;
-        for (HWND window : flipping) {
-            wasVisible.push_back(Visible(window));
+bool AllVisibleAre(const std::vector<HWND>& windows, bool visible) {
+    return std::all_of(windows.begin(), windows.end(),
+                       [&](HWND window) { return Visible(window) == visible; });
+}
+
+// Polls, a millisecond apart, until the windows all report the visibility; the time on the
+// stopwatch then. Like the program, it checks them in turn and only up to the first that has not
+// changed yet. Throws when they never do.
+double UntilAll(const Stopwatch& stopwatch, const std::vector<HWND>& windows, bool visible) {
+    const double deadline = stopwatch.Milliseconds() + testing_support::kPatienceMs;
+    std::size_t changed = 0;
+    for (;;) {
+        while (changed < windows.size() && Visible(windows[changed]) == visible) {
+            ++changed;
         }
-        const Stopwatch stopwatch;
-        SendMessageW(button, BM_CLICK, 0, 0);
-        const double ms = stopwatch.Milliseconds();
-        sum += ms;
-        for (std::size_t i = 0; i < flipping.size(); ++i) {
-            if (Visible(flipping[i]) == wasVisible[i]) {
-                throw std::runtime_error("a press left a ticked window as it was");
-            }
+        if (changed == windows.size()) {
+            return stopwatch.Milliseconds();
         }
-        if (detail) {
-            std::fprintf(stderr, "%s, press %d: %.2f ms\n", label, press, ms);
+        if (stopwatch.Milliseconds() > deadline) {
+            throw std::runtime_error("the windows did not change");
         }
+        Sleep(1);
     }
-    return sum / 2;
+}
+
+struct PressTimes {
+    double returned = 0; // until the press returned
+    double done = 0;     // until it returned and the windows had all changed
+};
+
+// Presses "&S/H" over windows that all have the other visibility than `visible`. When they have
+// all changed by the time the press returns, that is the time it took; the check itself is not
+// counted, as it costs far more right after 40 windows changed than the program's own checks
+// did while they changed. Otherwise the clock runs on until the last has changed.
+PressTimes Press(HWND button, const std::vector<HWND>& windows, bool visible) {
+    if (!AllVisibleAre(windows, !visible)) {
+        throw std::runtime_error("a window is not where the round left it");
+    }
+    const Stopwatch stopwatch;
+    SendMessageW(button, BM_CLICK, 0, 0);
+    PressTimes times;
+    times.returned = stopwatch.Milliseconds();
+    times.done =
+        AllVisibleAre(windows, visible) ? times.returned : UntilAll(stopwatch, windows, visible);
+    return times;
+}
+
+// The floor: every hide asked for at once by this process, then polled as the toggle does.
+double TimeFloor(const std::vector<HWND>& windows) {
+    if (!AllVisibleAre(windows, true)) {
+        throw std::runtime_error("a window is hidden before the floor");
+    }
+    const Stopwatch stopwatch;
+    for (HWND window : windows) {
+        ShowWindowAsync(window, SW_HIDE);
+    }
+    return UntilAll(stopwatch, windows, false);
+}
+
+// Lets the X server and the window manager finish the maps and unmaps of the previous step, so
+// that every measurement starts from a desktop at rest.
+void Settle() {
+    Sleep(kSettleMs);
 }
 
 bool Probe(HWND window) {
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                                kProbeTimeoutMs, &ignored) != 0;
-}
-
-double TimeProbe(HWND window) {
-    const Stopwatch stopwatch;
-    Probe(window);
-    return stopwatch.Milliseconds();
 }
 
 // One desktop call on each window: the whole time and the slowest call.
@@ -161,44 +202,63 @@ int Run(bool detail) {
     if (!button) {
         throw std::runtime_error("no \"&S/H\" button");
     }
-    std::vector<HWND> flipping = windows;
+    std::vector<HWND> others = windows;
     TargetProgram& hung = *targets[kHungTarget];
     const HWND hungWindow = windows[kHungTarget];
-    flipping.erase(flipping.begin() + kHungTarget);
+    others.erase(others.begin() + kHungTarget);
 
-    // Rounds of a pair with every program responding and a pair just after one program stopped,
-    // while the probe of it still waits out its timeout; alternated, so that a load on the
-    // machine that comes and goes weighs on both alike.
-    std::vector<double> responsive, withHung;
+    // The measurements in turn in each round, so that a load on the machine that comes and goes
+    // weighs on all alike. The floor and the program's hide both start after a show by the
+    // program and a rest.
+    std::vector<double> floor, hide, show, hideHung, olderSummary, olderWithHung;
     for (int round = 0; round < kRounds; ++round) {
-        responsive.push_back(TimePressPair(button, windows, "responsive", detail));
-        hung.Hang();
-        if (detail) {
-            std::fprintf(stderr, "probe just after the program stopped: %.2f ms\n",
-                         TimeProbe(hungWindow));
-        }
-        withHung.push_back(TimePressPair(button, flipping, "just hung", detail));
-        hung.Resume();
-        WaitUntil([&] { return Probe(hungWindow); });
-    }
+        Settle();
+        floor.push_back(TimeFloor(windows));
+        Settle();
+        const PressTimes shownAfterFloor = Press(button, windows, true);
+        Settle();
+        const PressTimes hid = Press(button, windows, false);
+        Settle();
+        const PressTimes shown = Press(button, windows, true);
+        hide.push_back(hid.done);
+        show.push_back(shownAfterFloor.done);
+        show.push_back(shown.done);
+        olderSummary.push_back((hid.returned + shown.returned) / 2);
 
-    if (detail) {
+        // The program stops just before the press: the toggle cannot know it.
+        Settle();
         hung.Hang();
-        WaitUntil([&] { return IsHungAppWindow(hungWindow) != FALSE; }, kHungAfterMs * 4);
-        std::fprintf(stderr, "IsHungAppWindow: %d; probe once it is called hung: %.2f ms\n",
-                     IsHungAppWindow(hungWindow), TimeProbe(hungWindow));
-        std::vector<double> longHung;
-        for (int round = 0; round < kRounds; ++round) {
-            longHung.push_back(TimePressPair(button, flipping, "long hung", detail));
+        const PressTimes hidHung = Press(button, others, false);
+        if (!Visible(hungWindow)) {
+            throw std::runtime_error("the stopped program's window changed");
         }
-        std::fprintf(stderr, "median with a long-hung target: %.2f ms\n", Median(longHung));
+        const PressTimes shownHung = Press(button, others, true);
+        hideHung.push_back(hidHung.done);
+        olderWithHung.push_back((hidHung.returned + shownHung.returned) / 2);
+        // Both presses asked it to hide; once it runs again, it does, and is shown back here.
         hung.Resume();
+        UntilAll(Stopwatch(), {hungWindow}, false);
+        ShowWindow(hungWindow, SW_SHOW);
         WaitUntil([&] { return Probe(hungWindow); });
+        if (detail) {
+            std::fprintf(stderr,
+                         "round %d: floor %.2f; hide %.2f (returned %.2f); show %.2f, %.2f; hung: "
+                         "hide %.2f (returned %.2f), show %.2f\n",
+                         round + 1, floor.back(), hid.done, hid.returned, shownAfterFloor.done,
+                         shown.done, hidHung.done, hidHung.returned, shownHung.done);
+        }
+    }
+    if (detail) {
         PrintBreakdown(windows);
     }
 
-    std::printf("toggle ms: %.1f (with a hung target: %.1f)\n", Median(responsive),
-                Median(withHung));
+    const double floorMs = Median(floor), hideMs = Median(hide);
+    std::printf("toggle ms: hide %d: %.1f (floor: %.1f), show %d: %.1f; with a hung target: hide "
+                "%d: %.1f\n",
+                kTargets, hideMs, floorMs, kTargets, Median(show), kTargets, Median(hideHung));
+    std::printf("hide ratio vs floor: %.2f\n", hideMs / floorMs);
+    std::printf("older summary: toggle ms: %.1f (with a hung target: %.1f)\n", Median(olderSummary),
+                Median(olderWithHung));
     return 0;
 }
 

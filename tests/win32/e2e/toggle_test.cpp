@@ -1,6 +1,7 @@
 // The hide/show toggle of the real Project1.exe over real windows of other programs: the three
 // ways to tick an entry, "&S/H", Alt+F12 pressed while another program has the focus, and the
-// toggle beside a held hot key, a closed, a hung and a lost target, Refresh and a killed program.
+// toggle beside a held hot key, a closed, a hung, a busy and a lost target, Refresh, a killed
+// program, and two presses of Alt+F12 in quick succession.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -385,4 +387,89 @@ TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {
     EXPECT_TRUE(WaitUntil([&] { return !Visible(hungWindow); }));
     EXPECT_TRUE(Visible(beforeWindow));
     EXPECT_TRUE(Visible(afterWindow));
+}
+
+// Ten ticked windows of ten programs, every other one hidden; the first listed program is the
+// one that becomes busy.
+class TenTargetsTest : public ToggleTest {
+  protected:
+    static constexpr int kTargets = 10;
+
+    void SetUp() override {
+        for (int i = 0; i < kTargets; ++i) {
+            const std::wstring title = L"Ten targets " + std::to_wstring(i);
+            targets_.push_back(std::make_unique<TargetProgram>(
+                std::vector<TargetWindow>{TargetWindow{title, i % 2 == 0}}));
+            windows_.push_back(targets_.back()->Window(title));
+        }
+        Program& program = Start();
+        TickWindows(program.List(), windows_);
+    }
+
+    std::vector<bool> Visibility() const {
+        std::vector<bool> visible;
+        for (HWND window : windows_) {
+            visible.push_back(Visible(window));
+        }
+        return visible;
+    }
+
+    std::vector<ShowCounts> Counts() const {
+        std::vector<ShowCounts> counts;
+        for (HWND window : windows_) {
+            counts.push_back(ShowCountsOf(window));
+        }
+        return counts;
+    }
+
+    std::vector<std::unique_ptr<TargetProgram>> targets_;
+    std::vector<HWND> windows_;
+};
+
+TEST_F(TenTargetsTest, AProgramBusyInAMessageHandlerHoldsUpNeitherThePressNorTheOthers) {
+    const std::vector<bool> before = Visibility();
+    const std::vector<ShowCounts> countsBefore = Counts();
+    ASSERT_TRUE(before[0]) << "the busy program's window is to be hidden";
+    targets_[0]->BeginBusy(windows_[0], 300);
+
+    program_->Click(kShowHide);
+    // Read before anything else: the press has returned while the program is still busy.
+    EXPECT_FALSE(targets_[0]->BusyEnded(0)) << "the press waited for the busy program";
+    const std::vector<bool> whenReturned = Visibility();
+    for (int i = 1; i < kTargets; ++i) {
+        EXPECT_EQ(whenReturned[i], !before[i]) << "window " << i;
+    }
+    EXPECT_TRUE(whenReturned[0]) << "the busy program hid its window while busy";
+
+    ASSERT_TRUE(targets_[0]->BusyEnded(kPatienceMs));
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(windows_[0]); }))
+        << "the busy program's window stayed visible";
+    // Each window changed exactly once.
+    const std::vector<ShowCounts> countsAfter = Counts();
+    for (int i = 0; i < kTargets; ++i) {
+        const ShowCounts expected{countsBefore[i].hides + (before[i] ? 1 : 0),
+                                  countsBefore[i].shows + (before[i] ? 0 : 1)};
+        EXPECT_EQ(countsAfter[i], expected) << "window " << i;
+    }
+}
+
+TEST_F(TenTargetsTest, AltF12PressedTwiceInQuickSuccessionLeavesEveryWindowAsItWas) {
+    TargetProgram focus({{L"Has the focus"}});
+    const std::vector<bool> before = Visibility();
+    const std::vector<ShowCounts> countsBefore = Counts();
+
+    ASSERT_TRUE(MakeSteadyForeground(focus.Window(L"Has the focus")));
+    PressKeys({VK_MENU, VK_F12});
+    PressKeys({VK_MENU, VK_F12});
+    ASSERT_TRUE(WaitForPostedMessages(*program_));
+
+    // A window whose hide took longer than the toggle waits finishes it later.
+    EXPECT_TRUE(WaitUntil([&] { return Visibility() == before; }));
+    // Both presses toggled, the second on the states the first left: every window was hidden
+    // once and shown once, none asked twice for the same change.
+    const std::vector<ShowCounts> countsAfter = Counts();
+    for (int i = 0; i < kTargets; ++i) {
+        const ShowCounts expected{countsBefore[i].hides + 1, countsBefore[i].shows + 1};
+        EXPECT_EQ(countsAfter[i], expected) << "window " << i;
+    }
 }

@@ -1,5 +1,6 @@
 #include "tests/win32/support/target.h"
 
+#include "tests/win32/support/target_messages.h"
 #include "tests/win32/support/windows.h"
 
 #include <stdexcept>
@@ -30,8 +31,9 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
         arguments.push_back(L"--window");
         arguments.push_back(window.title);
     }
-    const wchar_t* options[] = {L"--ready-event", L"--quit-event", L"--hang-event", L"--hung-event",
-                                L"--resume-event"};
+    const wchar_t* options[] = {L"--ready-event",     L"--quit-event",   L"--hang-event",
+                                L"--hung-event",      L"--resume-event", L"--busy-started-event",
+                                L"--busy-ended-event"};
     for (std::size_t i = 0; i < events.size(); ++i) {
         arguments.push_back(options[i]);
         arguments.push_back(events[i]->Name());
@@ -45,9 +47,11 @@ TargetProgram::TargetProgram(const std::vector<TargetWindow>& windows, int showC
                              const std::wstring& exePath)
     : ready_(UniqueName(L"ready"), true), quit_(UniqueName(L"quit"), true),
       hang_(UniqueName(L"hang"), false), hung_(UniqueName(L"hung"), false),
-      resume_(UniqueName(L"resume"), false),
+      resume_(UniqueName(L"resume"), false), busyStarted_(UniqueName(L"busy-started"), true),
+      busyEnded_(UniqueName(L"busy-ended"), true),
       process_(exePath.empty() ? ThisProgramDirectory() + kExeName : exePath,
-               StartOptions{TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_}),
+               StartOptions{TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_,
+                                                      &busyStarted_, &busyEnded_}),
                             showCommand,
                             {}}) {
     if (WaitForAny({ready_.Handle(), process_.Handle()}) != 0) {
@@ -84,6 +88,30 @@ void TargetProgram::Hang() {
 
 void TargetProgram::Resume() {
     resume_.Set();
+}
+
+void TargetProgram::BeginBusy(HWND window, DWORD ms) {
+    ResetEvent(busyStarted_.Handle());
+    ResetEvent(busyEnded_.Handle());
+    if (!PostMessageW(window, kBusyMessage, ms, 0) || !busyStarted_.Wait()) {
+        throw std::runtime_error("target_window.exe did not become busy");
+    }
+}
+
+bool TargetProgram::BusyEnded(DWORD timeoutMs) {
+    return busyEnded_.Wait(timeoutMs);
+}
+
+bool operator==(const ShowCounts& a, const ShowCounts& b) {
+    return a.hides == b.hides && a.shows == b.shows;
+}
+
+ShowCounts ShowCountsOf(HWND window) {
+    DWORD_PTR counts = 0;
+    if (!SendMessageTimeoutW(window, kShowCountMessage, 0, 0, SMTO_NORMAL, kPatienceMs, &counts)) {
+        throw std::runtime_error("a target window did not tell its show counts");
+    }
+    return {static_cast<int>((counts >> 16) & 0xFFFF), static_cast<int>(counts & 0xFFFF)};
 }
 
 } // namespace testing_support

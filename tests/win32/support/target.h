@@ -18,6 +18,14 @@ struct TargetWindow {
     int count = 1;
 };
 
+// How often a window of target_window.exe has been hidden and shown since it was created.
+struct ShowCounts {
+    int hides = 0;
+    int shows = 0;
+};
+bool operator==(const ShowCounts& a, const ShowCounts& b);
+ShowCounts ShowCountsOf(HWND window);
+
 class TargetProgram {
   public:
     static constexpr const wchar_t* kExeName = L"target_window.exe";
@@ -40,8 +48,14 @@ class TargetProgram {
     void Hang();
     void Resume();
 
+    // Posts the program, through one of its windows, a message whose handling keeps it busy
+    // for the time; returns once that handling has begun.
+    void BeginBusy(HWND window, DWORD ms);
+    // True once that handling has ended; waits up to the time for it.
+    bool BusyEnded(DWORD timeoutMs);
+
   private:
-    NamedEvent ready_, quit_, hang_, hung_, resume_;
+    NamedEvent ready_, quit_, hang_, hung_, resume_, busyStarted_, busyEnded_;
     ChildProcess process_;
 };
 
