@@ -11,13 +11,14 @@ file(GLOB FORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/*.cpp)
 add_library(toolkit STATIC ${TOOLKIT_SOURCES} desktop/win32_desktop.cpp)
 
 configure_file(res/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
+configure_file(res/Project1.manifest.in ${CMAKE_BINARY_DIR}/generated/Project1.manifest @ONLY)
 # For scripts/package, which names the release after it.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version.txt CONTENT "@PROJECT_VERSION@\n" @ONLY)
 add_executable(Project1 WIN32 app/Project1.cpp app/terminate.cpp ${FORM_SOURCES} res/Project1.rc)
 target_include_directories(Project1 PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/res)
 # CMake follows the .rc's #include lines but not the files its resources name.
 set_source_files_properties(res/Project1.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/res/Project1.manifest;${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/about.bmp")
+  "${CMAKE_BINARY_DIR}/generated/Project1.manifest;${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/about.bmp")
 target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32)
 
 foreach(target inventory toolkit Project1)

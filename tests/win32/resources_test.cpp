@@ -119,6 +119,27 @@ TEST(VersionResource, OneResourceInChineseSimplified) {
     EXPECT_EQ(languages, std::vector<WORD>{kChineseSimplified});
 }
 
+// The manifest names the program's own version, the one the version resource gives, and asks for
+// what the program relies on from Windows 7 SP1 on.
+TEST(Manifest, CarriesTheFileVersionCommonControlsSixAndWindowsSeven) {
+    const UniqueLibrary program = LoadAsData(ProgramPath());
+    ASSERT_TRUE(program);
+    const std::vector<std::uint8_t> bytes =
+        ResourceBytes(program.get(), RT_MANIFEST, MAKEINTRESOURCEW(1),
+                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    const std::string manifest(bytes.begin(), bytes.end());
+    const char* expected[] = {
+        R"(<assemblyIdentity type="win32" name="Tarnwick.Quobble" version="1.0.0.8")",
+        R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+        R"(<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>)", // Windows 7
+        R"(<requestedExecutionLevel level="asInvoker")",
+        "PerMonitorV2",
+    };
+    for (const char* part : expected) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part << "\nin:\n" << manifest;
+    }
+}
+
 TEST(MainIcon, FourImagesOfTwoSizesAndTwoDepthsWithMasks) {
     const UniqueLibrary program = LoadAsData(ProgramPath());
     ASSERT_TRUE(program);
