@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
@@ -313,6 +314,8 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
+        // The controls draw with the old font until each is handed the new one.
+        const desktop::UniqueGdiObject previousFont = std::move(font_);
         ApplyDpi(dpi_);
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
