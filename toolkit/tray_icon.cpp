@@ -128,8 +128,12 @@ void TRzTrayIcon::OpenMenu() {
     }
     POINT at{};
     GetCursorPos(&at);
-    SetForegroundWindow(form_.Handle());
-    popupMenu_->Popup(form_.Handle(), at);
+    // The menu belongs to the icon's own window, which is never on the screen. Under Wine a
+    // foreground window that loses the X focus cancels its menu, and the click on the tray has
+    // just taken the focus from the main window: that focus-out can reach this thread after the
+    // click's notification, and would close a menu of the main window as soon as it opened.
+    SetForegroundWindow(window_.get());
+    popupMenu_->Popup(window_.get(), at);
 }
 
 LRESULT CALLBACK TRzTrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/support/handles.h"
+#include "tests/win32/support/process.h"
 #include "tests/win32/support/remote_memory.h"
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
@@ -13,6 +14,7 @@
 
 using testing_support::ChildWindows;
 using testing_support::ClassName;
+using testing_support::JoinArguments;
 using testing_support::ProcessOf;
 using testing_support::ReadRemoteText;
 using testing_support::RemoteBuffer;
@@ -20,6 +22,7 @@ using testing_support::TopLevelWindows;
 using testing_support::TopLevelWindowsOf;
 using testing_support::UniqueKernelHandle;
 using testing_support::WaitUntil;
+using testing_support::WindowsPath;
 
 namespace e2e {
 
@@ -38,6 +41,58 @@ bool Xdotool(const std::string& arguments) {
 
 std::string At(POINT screen) {
     return std::to_string(screen.x) + " " + std::to_string(screen.y);
+}
+
+// The tooltip's structures have another layout in a 64-bit process, so a 32-bit test asks the
+// reader of the x86_64 build, which prints the tip as hexadecimal UTF-16 code units.
+std::optional<std::wstring> TipThroughReader(HWND icon) {
+    const std::string reader = TARNWICK_TRAY_TIP_READER;
+    if (reader.empty()) {
+        throw std::runtime_error("the tip of a 64-bit tray needs tray_tip_reader.exe of the "
+                                 "x86_64 build: configure with TARNWICK_TRAY_TIP_READER");
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        throw std::runtime_error("CreatePipe failed");
+    }
+    UniqueKernelHandle output(readEnd), input(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring commandLine =
+        JoinArguments({WindowsPath(reader), std::to_wstring(reinterpret_cast<UINT_PTR>(icon))});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &started)) {
+        throw std::runtime_error("cannot start " + reader + ": error " +
+                                 std::to_string(GetLastError()));
+    }
+    UniqueKernelHandle readerProcess(started.hProcess), readerThread(started.hThread);
+    input.reset(); // the reader's copy is the only writer left: its end ends the output
+    std::string digits;
+    char chunk[256];
+    DWORD got = 0;
+    while (ReadFile(output.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        digits.append(chunk, got);
+    }
+    DWORD exitCode = STILL_ACTIVE;
+    if (WaitForSingleObject(readerProcess.get(), testing_support::kPatienceMs) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(readerProcess.get(), &exitCode) || exitCode > 1 ||
+        digits.size() % 4 != 0) {
+        throw std::runtime_error("tray_tip_reader failed: exit code " + std::to_string(exitCode) +
+                                 ", output \"" + digits + "\"");
+    }
+    if (exitCode == 1) {
+        return std::nullopt;
+    }
+    std::wstring tip;
+    for (std::size_t at = 0; at < digits.size(); at += 4) {
+        tip += static_cast<wchar_t>(std::stoul(digits.substr(at, 4), nullptr, 16));
+    }
+    return tip;
 }
 
 } // namespace
@@ -86,8 +141,14 @@ std::optional<std::wstring> TrayIconTip(HWND icon) {
                                            FALSE, owner));
     BOOL ownerIs32Bit = FALSE, selfIs32Bit = FALSE;
     if (!process || !IsWow64Process(process.get(), &ownerIs32Bit) ||
-        !IsWow64Process(GetCurrentProcess(), &selfIs32Bit) || ownerIs32Bit != selfIs32Bit) {
-        return std::nullopt; // the tool structure would have another layout there
+        !IsWow64Process(GetCurrentProcess(), &selfIs32Bit)) {
+        return std::nullopt;
+    }
+    if (selfIs32Bit && !ownerIs32Bit) {
+        return TipThroughReader(icon);
+    }
+    if (ownerIs32Bit != selfIs32Bit) {
+        return std::nullopt; // a 32-bit tray, which Wine's 64-bit explorer.exe never is
     }
     RemoteBuffer memory(process.get(), sizeof(TTTOOLINFOW) + kTipUnits * sizeof(wchar_t));
     auto* remoteText = static_cast<wchar_t*>(memory.Address(sizeof(TTTOOLINFOW)));

@@ -15,7 +15,8 @@ namespace e2e {
 std::vector<HWND> TrayIcons();
 // Waits for an icon that is not among `before` and returns it; 0 if none came.
 HWND WaitForNewTrayIcon(const std::vector<HWND>& before);
-// The icon's tip as its tooltip holds it; nullopt if the icon has no tooltip to read.
+// The icon's tip as its tooltip holds it; nullopt if the icon has no tooltip to read. A 32-bit
+// test reads Wine's 64-bit tray through tray_tip_reader.exe of the x86_64 build.
 std::optional<std::wstring> TrayIconTip(HWND icon);
 POINT CentreOf(HWND window);
 

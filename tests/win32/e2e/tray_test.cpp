@@ -265,8 +265,7 @@ TEST_F(TrayTest, RestoreItemRestoresFromTheTrayAndBringsAShownProgramToTheFront)
             ASSERT_TRUE(ClickWithMouse(item));
         }
         EXPECT_TRUE(WaitUntil([&] { return OpenMenuOf(program_->ProcessId()) == nullptr; }));
-        // Opening the menu already makes the main window the foreground window; the item must
-        // leave it there and hide nothing.
+        // The item brings the main window to the front and hides nothing.
         EXPECT_TRUE(WaitUntil([&] { return Shown(main) && GetForegroundWindow() == main; }))
             << "shown: " << Shown(main) << ", foreground: " << WindowText(GetForegroundWindow());
         program_->WaitUntilIdle();
