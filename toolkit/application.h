@@ -46,6 +46,9 @@ class TApplication {
 
     HWND Handle() const { return window_.get(); }
     HICON Icon() const { return icon_; }
+    // The same icon at the size of a title bar, for window classes: a class given none would
+    // have the system load it from the resource again for every class registered.
+    HICON SmallIcon() const { return smallIcon_.get(); }
     std::u16string ExeName() const;
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
@@ -66,8 +69,10 @@ class TApplication {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::u16string title_;
-    desktop::UniqueWindow window_;
     HICON icon_ = nullptr; // shared resource icon, not destroyed
+    // Declared before the window, so that it outlives it.
+    desktop::UniqueIcon smallIcon_;
+    desktop::UniqueWindow window_;
     std::vector<std::unique_ptr<TForm>> forms_;
     std::vector<HWND> hiddenByMinimize_;
     bool mainFormPending_ = false;

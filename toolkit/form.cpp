@@ -109,6 +109,7 @@ void TForm::HandleNeeded() {
     windowClass.lpfnWndProc = &TForm::WindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = application_.Icon();
+    windowClass.hIconSm = application_.SmallIcon();
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = Wide(settings_.className);
