@@ -27,6 +27,13 @@ struct GdiObjectTraits {
     static void Release(Handle handle) { DeleteObject(handle); }
 };
 
+// The screen's device context, from GetDC(nullptr).
+struct ScreenDcTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static void Release(Handle dc) { ReleaseDC(nullptr, dc); }
+};
+
 struct GlobalAtomTraits {
     using Handle = ATOM;
     static Handle Invalid() { return 0; }
@@ -42,5 +49,6 @@ using UniqueIcon = UniqueHandle<NullableHandleTraits<HICON, &DestroyIcon>>;
 using UniqueMenu = UniqueHandle<NullableHandleTraits<HMENU, &DestroyMenu>>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 using UniqueGlobalAtom = UniqueHandle<GlobalAtomTraits>;
+using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;
 
 } // namespace desktop

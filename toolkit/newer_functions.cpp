@@ -15,12 +15,6 @@ template <typename Function> void LookUp(Function& function, HMODULE module, con
         reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-struct ScreenDcTraits {
-    using Handle = HDC;
-    static Handle Invalid() { return nullptr; }
-    static void Release(Handle dc) { ReleaseDC(nullptr, dc); }
-};
-
 } // namespace
 
 const NewerFunctions& NewerFunctions::OfThisWindows() {
@@ -41,7 +35,7 @@ UINT DpiOfWindow(const NewerFunctions& functions, HWND window) {
     if (functions.getDpiForWindow) {
         return functions.getDpiForWindow(window);
     }
-    const desktop::UniqueHandle<ScreenDcTraits> screen(GetDC(nullptr));
+    const desktop::UniqueScreenDc screen(GetDC(nullptr));
     return screen ? static_cast<UINT>(GetDeviceCaps(screen.get(), LOGPIXELSY)) : 0;
 }
 

@@ -4,6 +4,7 @@
 // must follow the new scale.
 #include "forms/Unit1.h"
 #include "tests/win32/support/wait.h"
+#include "tests/win32/support/windows.h"
 #include "toolkit/application.h"
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+using testing_support::ClientSize;
 using testing_support::WaitUntil;
 
 namespace {
@@ -35,12 +37,6 @@ Box BoxInParent(HWND control) {
     GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
-
-SIZE ClientSize(HWND window) {
-    RECT client{};
-    GetClientRect(window, &client);
-    return {client.right, client.bottom};
 }
 
 LONG FontHeight(HWND control) {

@@ -2,6 +2,7 @@
 // as this Windows has them (Wine exports them all) and as a Windows 7 SP1 without updates,
 // which has none of them.
 #include "toolkit/newer_functions.h"
+#include "tests/win32/support/process.h"
 #include "tests/win32/support/temp_directory.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,6 @@ std::wstring ModulePath(HMODULE module) {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
     return std::wstring(path, length);
-}
-
-std::wstring ProgramFolder() {
-    const std::wstring path = ModulePath(nullptr);
-    return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 std::wstring CurrentFolder() {
@@ -139,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Each, NewerFunctionsTest, testing::Values(ThisWindows()
 // Windows takes it out of the search.
 TEST(DllSearch, NeitherTheCurrentFolderNorTheProgramsOneIsSearchedAfterStartUp) {
     testing_support::TempDirectory current;
-    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"tarnwick_planted.dll").c_str(),
-                          current.File(L"tarnwick_current.dll").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW((testing_support::ThisProgramDirectory() + L"tarnwick_planted.dll").c_str(),
+                  current.File(L"tarnwick_current.dll").c_str(), FALSE));
     const std::wstring previous = CurrentFolder();
     ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
     const bool currentBefore = LoadsByBareName(L"tarnwick_current.dll");

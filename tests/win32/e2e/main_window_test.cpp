@@ -94,12 +94,6 @@ Placement PlacementOf(HWND control) {
             client.bottom - rect.bottom};
 }
 
-SIZE ClientSize(HWND window) {
-    RECT client{};
-    GetClientRect(window, &client);
-    return {client.right, client.bottom};
-}
-
 class MainWindowTest : public testing::Test {
   protected:
     void TearDown() override {

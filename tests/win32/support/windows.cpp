@@ -11,6 +11,12 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
 
 } // namespace
 
+SIZE ClientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> windows;
     EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&windows));

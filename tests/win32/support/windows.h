@@ -15,6 +15,8 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId);
 DWORD ProcessOf(HWND window);
 std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
+// The size of the window's client area.
+SIZE ClientSize(HWND window);
 // Direct and deeper children, in the system's order.
 std::vector<HWND> ChildWindows(HWND parent);
 
