@@ -5,8 +5,12 @@
 
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 namespace desktop {
 
@@ -26,6 +30,46 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
 
 int ClampedLength(std::size_t length) {
     return length > INT_MAX ? INT_MAX : static_cast<int>(length);
+}
+
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+
+// The system's process list in one call, the one the Tool Help snapshot is made from; the
+// snapshot then costs a mapping of its own and another for each entry read. False when the
+// system refuses, and the caller takes the snapshot instead.
+bool ReadProcessList(std::vector<ProcessEntry>& processes) {
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status = NtQuerySystemInformation(
+            SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == kInfoLengthMismatch) {
+            // The list may grow between two calls: leave room for a few more processes.
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 16 * 1024));
+            continue;
+        }
+        if (!NT_SUCCESS(status)) {
+            return false;
+        }
+        break;
+    }
+    for (std::size_t offset = 0;;) {
+        const auto& entry =
+            *reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+        const auto id =
+            static_cast<ProcessId>(reinterpret_cast<std::uintptr_t>(entry.UniqueProcessId));
+        std::u16string name = FromWide(entry.ImageName.Buffer,
+                                       entry.ImageName.Buffer ? entry.ImageName.Length / 2 : 0);
+        // The Tool Help snapshot names the idle process so; the list leaves it unnamed.
+        if (id == 0 && name.empty()) {
+            name = u"[System Process]";
+        }
+        processes.push_back({id, std::move(name)});
+        if (entry.NextEntryOffset == 0) {
+            return true;
+        }
+        offset += entry.NextEntryOffset;
+    }
 }
 
 } // namespace
@@ -51,6 +95,10 @@ std::u16string Win32CodePage::Decode(const std::string& bytes) const {
 
 std::vector<ProcessEntry> Win32Desktop::Processes() {
     std::vector<ProcessEntry> processes;
+    if (ReadProcessList(processes)) {
+        return processes;
+    }
+    processes.clear();
     UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) {
         return processes;

@@ -202,6 +202,11 @@ void TApplication::DestroyForms() {
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
+        LRESULT result = 0;
+        if (Application.OnWindowMessage &&
+            Application.OnWindowMessage(message, wParam, lParam, result)) {
+            return result;
+        }
         switch (message) {
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {

@@ -58,6 +58,10 @@ class TApplication {
     // Told when the application has been minimised or restored.
     std::function<void()> OnMinimize;
     std::function<void()> OnRestore;
+    // Sees each message of the application window first, which as a top-level window hears the
+    // system's broadcasts; returns true when it handled one, with the result to give.
+    std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)>
+        OnWindowMessage;
 
     // Lets the dialog manager handle keyboard navigation and access keys for the form that has
     // the message's window. Returns true when the message was handled.

@@ -28,11 +28,14 @@ TControl::TControl(TForm& form, TControl* parent, DesignRect rect, unsigned anch
 void TControl::CreateHandle() {
     const WindowClass wc = Class();
     const UINT dpi = form_.Dpi();
+    const int left = ScaleForDpi(design_.left, dpi);
+    const int top = ScaleForDpi(design_.top, dpi);
+    placed_ = {left, top, left + ScaleForDpi(design_.width, dpi),
+               top + ScaleForDpi(design_.height, dpi)};
     handle_.reset(
         CreateWindowExW(wc.exStyle, wc.className, Wide(wc.text), wc.style | WS_CHILD | WS_VISIBLE,
-                        ScaleForDpi(design_.left, dpi), ScaleForDpi(design_.top, dpi),
-                        ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi),
-                        form_.ParentWindowOf(*this),
+                        placed_.left, placed_.top, placed_.right - placed_.left,
+                        placed_.bottom - placed_.top, form_.ParentWindowOf(*this),
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.ControlId(*this))),
                         GetModuleHandleW(nullptr), nullptr));
     SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font()), FALSE);
@@ -61,6 +64,11 @@ void TControl::Layout(UINT dpi) {
           anchors_ & akRight, x, width);
     place(design_.top, design_.height, parentDesign.height, client.bottom, anchors_ & akTop,
           anchors_ & akBottom, y, height);
+    const RECT wanted{x, y, x + width, y + height};
+    if (EqualRect(&wanted, &placed_)) {
+        return;
+    }
+    placed_ = wanted;
     SetWindowPos(Handle(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -123,10 +131,22 @@ void TForm::HandleNeeded() {
     } else {
         style |= WS_OVERLAPPEDWINDOW;
     }
+    // Made at its size for the DPI of the application window's screen, where it opens unless
+    // it is placed on a monitor of another DPI: sizing it again would cost start-up a resize.
+    const NewerFunctions& newer = NewerFunctions::OfThisWindows();
+    UseDpi(DpiOfWindow(newer, application_.Handle()));
+    const int clientWidth = ScaleForDpi(settings_.bounds.width, dpi_);
+    const int clientHeight = ScaleForDpi(settings_.bounds.height, dpi_);
+    const RECT outer = WindowRectForClient(newer, clientWidth, clientHeight, style, exStyle, dpi_);
     CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style,
-                    settings_.bounds.left, settings_.bounds.top, settings_.bounds.width,
-                    settings_.bounds.height, application_.Handle(), nullptr, instance, this);
-    ApplyDpi(DpiOfWindow(NewerFunctions::OfThisWindows(), Handle()));
+                    settings_.bounds.left, settings_.bounds.top, outer.right - outer.left,
+                    outer.bottom - outer.top, application_.Handle(), nullptr, instance, this);
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const UINT dpi = DpiOfWindow(newer, Handle());
+    if (dpi != dpi_ || client.right != clientWidth || client.bottom != clientHeight) {
+        ApplyDpi(dpi);
+    }
     for (TControl* control : controls_) {
         control->CreateHandle();
     }
@@ -145,12 +165,16 @@ void TForm::Destroy() {
     window_.reset();
 }
 
-void TForm::ApplyDpi(UINT dpi) {
+void TForm::UseDpi(UINT dpi) {
     dpi_ = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
     font_.reset(CreateFontW(ScaleForDpi(settings_.fontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE,
                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                             Wide(settings_.fontFace)));
+}
+
+void TForm::ApplyDpi(UINT dpi) {
+    UseDpi(dpi);
     const RECT outer = OuterRectFor(ScaleForDpi(settings_.bounds.width, dpi_),
                                     ScaleForDpi(settings_.bounds.height, dpi_));
     SetWindowPos(Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,

@@ -65,6 +65,7 @@ class TControl {
     DesignRect design_;
     unsigned anchors_;
     desktop::UniqueWindow handle_;
+    RECT placed_{}; // where it was last put, in its parent's client coordinates
 };
 
 enum class BorderStyle { bsSizeable, bsDialog };
@@ -146,6 +147,9 @@ class TForm {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
+    // Takes the DPI and makes the font for it.
+    void UseDpi(UINT dpi);
+    // Takes the DPI and sizes the window for it.
     void ApplyDpi(UINT dpi);
     void LayoutControls();
     TControl* ControlOf(HWND window) const;

@@ -25,23 +25,31 @@ TRzTrayIcon::~TRzTrayIcon() {
     TApplication& application = form_.Application();
     application.OnMinimize = nullptr;
     application.OnRestore = nullptr;
+    application.OnWindowMessage = nullptr;
+}
+
+HWND TRzTrayIcon::CreateIconWindow(HWND parent) const {
+    return CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, parent, nullptr,
+                           GetModuleHandleW(nullptr), const_cast<TRzTrayIcon*>(this));
 }
 
 void TRzTrayIcon::Loaded() {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &TRzTrayIcon::WindowProc;
-    windowClass.hInstance = instance;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
-    // A hidden top-level window, not a message-only one: only top-level windows hear the task
-    // bar's "TaskbarCreated" broadcast.
-    window_.reset(CreateWindowExW(0, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  instance, this));
+    // A message-only window costs far less to make than a top-level one, which start-up would
+    // wait for. It hears no broadcasts: the task bar's "TaskbarCreated" and the end of the
+    // session reach the icon through the application window, which is top-level.
+    window_.reset(CreateIconWindow(HWND_MESSAGE));
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 
     TApplication& application = form_.Application();
+    application.OnWindowMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        return HandleBroadcast(message, wParam, result);
+    };
     // A copy of the application icon at the size the notification area draws.
     icon_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON),
@@ -128,12 +136,17 @@ void TRzTrayIcon::OpenMenu() {
     }
     POINT at{};
     GetCursorPos(&at);
-    // The menu belongs to the icon's own window, which is never on the screen. Under Wine a
-    // foreground window that loses the X focus cancels its menu, and the click on the tray has
-    // just taken the focus from the main window: that focus-out can reach this thread after the
-    // click's notification, and would close a menu of the main window as soon as it opened.
-    SetForegroundWindow(window_.get());
-    popupMenu_->Popup(window_.get(), at);
+    // The menu belongs to a hidden top-level window of the icon's own, which is never on the
+    // screen; a message-only window cannot be the foreground window, and without that the menu
+    // would not close on a click elsewhere. Under Wine a foreground window that loses the X
+    // focus cancels its menu, and the click on the tray has just taken the focus from the main
+    // window: that focus-out can reach this thread after the click's notification, and would
+    // close a menu of the main window as soon as it opened.
+    if (!menuWindow_) {
+        menuWindow_.reset(CreateIconWindow(nullptr));
+    }
+    SetForegroundWindow(menuWindow_.get());
+    popupMenu_->Popup(menuWindow_.get(), at);
 }
 
 LRESULT CALLBACK TRzTrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -170,22 +183,22 @@ LRESULT TRzTrayIcon::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         return 0;
     }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool TRzTrayIcon::HandleBroadcast(UINT message, WPARAM wParam, LRESULT& result) {
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {
         if (enabled_ && !AddIcon()) {
             enabled_ = false;
         }
-        return 0;
+        result = 0;
+        return true;
     }
-    switch (message) {
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wParam) {
-            RemoveIcon();
-        }
-        return 0;
+    if (message == WM_ENDSESSION && wParam) {
+        RemoveIcon();
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    // The application window goes on to handle the end of the session as it does.
+    return false;
 }
 
 } // namespace toolkit

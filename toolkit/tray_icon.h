@@ -38,6 +38,8 @@ class TRzTrayIcon {
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool HandleBroadcast(UINT message, WPARAM wParam, LRESULT& result);
+    HWND CreateIconWindow(HWND parent) const;
     NOTIFYICONDATAW IconData(UINT flags) const;
     bool AddIcon();
     void RemoveIcon();
@@ -47,8 +49,8 @@ class TRzTrayIcon {
 
     TForm& form_;
     TPopupMenu* popupMenu_;
-    desktop::UniqueWindow
-        window_; // receives the icon's mouse messages and the task bar's broadcast
+    desktop::UniqueWindow window_;     // message-only: receives the icon's mouse messages
+    desktop::UniqueWindow menuWindow_; // hidden top-level, made on the first menu: owns it
     desktop::UniqueIcon icon_;
     std::u16string hint_;
     UINT taskbarCreated_ = 0;

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 using desktop::FromHwnd;
@@ -50,6 +53,41 @@ class Win32DesktopTest : public testing::Test {
 };
 
 } // namespace
+
+// The list comes from the system in one call; it must name each process as a Tool Help
+// snapshot does, the idle process too.
+TEST_F(Win32DesktopTest, ProcessListNamesEveryProcessAsToolHelpDoes) {
+    TargetProgram target({{L"Process list target"}});
+    std::map<DWORD, std::wstring> snapshot;
+    const UniqueFileHandle handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    ASSERT_TRUE(handle);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(handle.get(), &entry); more;
+         more = Process32NextW(handle.get(), &entry)) {
+        snapshot[entry.th32ProcessID] = entry.szExeFile;
+    }
+    const auto processes = desktop_.Processes();
+    std::map<DWORD, std::wstring> listed;
+    for (const desktop::ProcessEntry& process : processes) {
+        EXPECT_TRUE(listed.emplace(process.id, desktop::Wide(process.exeName)).second)
+            << "process " << process.id << " listed twice";
+    }
+    // Nothing started or ended in between but the programs of the system, which may: compare
+    // the processes that both saw, and demand the ones this test knows.
+    std::size_t compared = 0;
+    for (const auto& [id, name] : snapshot) {
+        const auto found = listed.find(id);
+        if (found != listed.end()) {
+            EXPECT_EQ(found->second, name) << "process " << id;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared + 2, snapshot.size());
+    ASSERT_EQ(listed.count(target.ProcessId()), 1u);
+    EXPECT_EQ(listed[target.ProcessId()], L"target_window.exe");
+    EXPECT_EQ(listed[GetCurrentProcessId()], L"desktop_test.exe");
+}
 
 TEST_F(Win32DesktopTest, ProcessSnapshotHoldsAChildWithItsExeName) {
     TargetProgram target({{L"Snapshot target"}});

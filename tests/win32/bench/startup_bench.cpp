@@ -32,8 +32,9 @@ using namespace testing_support;
 
 namespace {
 
-constexpr wchar_t kMainCaption[] = L"Tarnwick Quobble";
-constexpr wchar_t kFeatureFloorCaption[] = L"Feature floor";
+constexpr wchar_t kMainClass[] = L"TForm1";
+constexpr wchar_t kFeatureFloorClass[] = L"TarnwickFeatureFloor";
+constexpr wchar_t kBareWindowClass[] = L"TarnwickBareWindow";
 constexpr int kWarmUpRounds = 3;
 
 double NowMs() {
@@ -47,9 +48,13 @@ double NowMs() {
     return static_cast<double>(now.QuadPart) / ticksPerMs;
 }
 
-HWND VisibleWindowOf(DWORD processId, const wchar_t* caption) {
-    for (HWND window : TopLevelWindowsOf(processId)) {
-        if (IsWindowVisible(window) && (!caption || WindowText(window) == caption)) {
+// Looks the window up by its class: one request to the window system, where walking every
+// top-level window each millisecond would load it with a request per window while the program
+// under test needs it for its own start.
+HWND VisibleWindowOf(DWORD processId, const wchar_t* className) {
+    for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window;
+         window = FindWindowExW(nullptr, window, className, nullptr)) {
+        if (ProcessOf(window) == processId && IsWindowVisible(window)) {
             return window;
         }
     }
@@ -57,12 +62,7 @@ HWND VisibleWindowOf(DWORD processId, const wchar_t* caption) {
 }
 
 HWND TreeOf(HWND window) {
-    for (HWND child : ChildWindows(window)) {
-        if (ClassName(child) == WC_TREEVIEWW) {
-            return child;
-        }
-    }
-    return nullptr;
+    return FindWindowExW(window, nullptr, WC_TREEVIEWW, nullptr);
 }
 
 // Polls until the program shows what counts as started; returns the window that showed it.
@@ -90,11 +90,11 @@ void EndProgram(ChildProcess& process, HWND window) {
 }
 
 // A program whose window counts as started once it is visible and its tree has items.
-double TimeWithList(const std::wstring& exe, const wchar_t* caption) {
+double TimeWithList(const std::wstring& exe, const wchar_t* className) {
     const double start = NowMs();
     ChildProcess process(exe, {});
     const HWND main = WaitForStarted(process, [&]() -> HWND {
-        const HWND window = VisibleWindowOf(process.Id(), caption);
+        const HWND window = VisibleWindowOf(process.Id(), className);
         const HWND tree = window ? TreeOf(window) : nullptr;
         DWORD_PTR count = 0;
         const bool filled =
@@ -112,7 +112,7 @@ double TimeBareWindow(const std::wstring& exe) {
     const double start = NowMs();
     ChildProcess process(exe, {});
     const HWND window =
-        WaitForStarted(process, [&] { return VisibleWindowOf(process.Id(), nullptr); });
+        WaitForStarted(process, [&] { return VisibleWindowOf(process.Id(), kBareWindowClass); });
     const double elapsed = NowMs() - start;
     EndProgram(process, window);
     return elapsed;
@@ -187,15 +187,15 @@ int wmain(int argc, wchar_t** argv) {
         // A few of each first: the first start of a program loads what later starts find
         // loaded, and the session's own services are still starting in its first seconds.
         for (int warmUp = 0; warmUp < kWarmUpRounds; ++warmUp) {
-            TimeWithList(project1, kMainCaption);
+            TimeWithList(project1, kMainClass);
             TimeBareWindow(bare);
-            TimeWithList(floor, kFeatureFloorCaption);
+            TimeWithList(floor, kFeatureFloorClass);
         }
         std::vector<double> project1Ms, bareMs, floorMs;
         for (int run = 0; run < runs; ++run) {
-            project1Ms.push_back(TimeWithList(project1, kMainCaption));
+            project1Ms.push_back(TimeWithList(project1, kMainClass));
             bareMs.push_back(TimeBareWindow(bare));
-            floorMs.push_back(TimeWithList(floor, kFeatureFloorCaption));
+            floorMs.push_back(TimeWithList(floor, kFeatureFloorClass));
         }
         const double project1Median = Median(project1Ms);
         const double floorMedian = Median(floorMs);

@@ -97,9 +97,11 @@ class TrayTest : public testing::Test {
         return icons;
     }
 
+    // The message-only window that the icon's notifications go to.
     HWND IconWindow() const {
-        for (HWND window : TopLevelWindowsOf(program_->ProcessId())) {
-            if (ClassName(window) == kIconWindowClass) {
+        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kIconWindowClass, nullptr); window;
+             window = FindWindowExW(HWND_MESSAGE, window, kIconWindowClass, nullptr)) {
+            if (ProcessOf(window) == program_->ProcessId()) {
                 return window;
             }
         }
