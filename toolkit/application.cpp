@@ -17,6 +17,8 @@ TApplication Application;
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";
+// Posted to the application window to show it, and with it the task-bar button.
+constexpr UINT kShowTaskBarButton = WM_APP + 1;
 
 std::u16string FromUtf8(const char* text) {
     const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -95,13 +97,19 @@ void TApplication::Run() {
     const WORD show =
         (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
 
-    ShowWindow(Handle(), SW_SHOWNOACTIVATE);
     if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
         // Started minimised: the main form appears (and fills) at the first restore.
+        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
         mainFormPending_ = true;
         Minimize();
     } else if (TForm* main = MainForm()) {
         main->Show();
+        // The main form is painted first; the task-bar button, which the user cannot tell
+        // from it in time, follows from the queue, so that the start waits on neither.
+        RedrawWindow(main->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PostMessageW(Handle(), kShowTaskBarButton, 0, 0);
+    } else {
+        ShowWindow(Handle(), SW_SHOWNOACTIVATE);
     }
 
     MSG message{};
@@ -235,6 +243,12 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
             break;
         case WM_QUERYENDSESSION:
             return TRUE;
+        case kShowTaskBarButton:
+            // Not when the program went to the notification area first: that hid it on purpose.
+            if (!Application.IsMinimized()) {
+                ShowWindow(window, SW_SHOWNOACTIVATE);
+            }
+            return 0;
         }
     } catch (...) {
         Application.HandleException();

@@ -149,6 +149,8 @@ TEST_F(MainWindowTest, MainWindowIsCaptionedAndOwnedByTheApplicationWindow) {
     EXPECT_EQ(WindowText(owner), kApplicationTitle);
     EXPECT_EQ(ProcessOf(owner), program.ProcessId());
     EXPECT_EQ(program.ApplicationWindow(), owner);
+    // It carries the task-bar button, which follows right after the main window's first paint.
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(owner) != FALSE; })) << "no task-bar button";
 }
 
 TEST_F(MainWindowTest, ListAtStartIsWhatAScanGives) {
