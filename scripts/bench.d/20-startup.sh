@@ -9,4 +9,5 @@ echo "== Start-up under Wine =="
 source "$root/scripts/lib/wine-session.sh"
 trap wine_session_stop EXIT
 wine_session_start "${BUILD_DIR:?set by scripts/bench}/wine-bench-startup"
-wine "$BUILD_DIR/x86_64-cmake/tests/win32/startup_bench.exe" 10
+# Thirty of each: with ten, the ratio of the medians moved by 0.1 from one run to the next.
+wine "$BUILD_DIR/x86_64-cmake/tests/win32/startup_bench.exe" 30
