@@ -41,7 +41,9 @@ using testing_support::WaitUntil;
 namespace {
 
 constexpr int kTargets = 40;
-constexpr int kRounds = 9;
+// A hide of 40 takes 20-30 ms, so a few milliseconds of noise move the ratio: 25 rounds keep
+// its median steady.
+constexpr int kRounds = 25;
 constexpr std::size_t kHungTarget = kTargets / 2;
 // The program's probe: the same call and timeout as the desktop layer's.
 constexpr UINT kProbeTimeoutMs = 50;
