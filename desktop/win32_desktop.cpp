@@ -35,8 +35,8 @@ int ClampedLength(std::size_t length) {
 constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
 
 // The system's process list in one call, the one the Tool Help snapshot is made from; the
-// snapshot then costs a mapping of its own and another for each entry read. False when the
-// system refuses, and the caller takes the snapshot instead.
+// snapshot then costs a mapping of its own and another for each entry read. False, with
+// nothing added, when the system refuses; the caller then takes the snapshot.
 bool ReadProcessList(std::vector<ProcessEntry>& processes) {
     std::vector<unsigned char> buffer(64 * 1024);
     for (;;) {
@@ -98,7 +98,6 @@ std::vector<ProcessEntry> Win32Desktop::Processes() {
     if (ReadProcessList(processes)) {
         return processes;
     }
-    processes.clear();
     UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) {
         return processes;
