@@ -55,7 +55,7 @@ class Win32DesktopTest : public testing::Test {
 } // namespace
 
 // The list comes from the system in one call; it must name each process as a Tool Help
-// snapshot does, the idle process too.
+// snapshot does, the idle process too where the system lists one.
 TEST_F(Win32DesktopTest, ProcessListNamesEveryProcessAsToolHelpDoes) {
     TargetProgram target({{L"Process list target"}});
     std::map<DWORD, std::wstring> snapshot;
