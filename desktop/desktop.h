@@ -22,7 +22,8 @@ struct ProcessEntry {
     std::u16string exeName; // bare file name as the process list gives it, case kept
 };
 
-// Raised when a file exists but cannot be opened for reading; carries the message the user sees:
+// Raised when a file exists but cannot be opened or read to its end; carries the message the
+// user sees:
 // Cannot open file "<full path>". <the system's error text>
 class FileOpenError : public std::runtime_error {
   public:
@@ -77,7 +78,8 @@ class Desktop {
     virtual const AnsiCodePage& CodePage() const = 0;
 
     virtual bool FileExists(const std::u16string& path) = 0; // a file, not a directory
-    // The whole file, or throws FileOpenError when it exists but cannot be opened.
+    // The whole file, or throws FileOpenError when it exists but cannot be opened, or when
+    // reading it fails partway (what was read before is no file).
     virtual std::string ReadFile(const std::u16string& path) = 0;
     // Opens the file with the shell's default action; failures pass in silence.
     virtual void ShellOpen(const std::u16string& path) = 0;

@@ -246,11 +246,15 @@ void FakeDesktop::AdvanceTo(std::chrono::microseconds moment) {
 }
 
 void FakeDesktop::PutFile(const std::u16string& path, const std::string& bytes, bool locked) {
-    files_[path] = FakeFile{bytes, false, locked};
+    files_[path] = FakeFile{bytes, false, locked, false};
+}
+
+void FakeDesktop::PutFailingFile(const std::u16string& path, const std::string& bytes) {
+    files_[path] = FakeFile{bytes, false, false, true};
 }
 
 void FakeDesktop::PutDirectory(const std::u16string& path) {
-    files_[path] = FakeFile{{}, true, false};
+    files_[path] = FakeFile{{}, true, false, false};
 }
 
 const FakeWindow* FakeDesktop::Window(WindowId window) const {
@@ -418,6 +422,11 @@ std::string FakeDesktop::ReadFile(const std::u16string& path) {
         throw FileOpenError(u"Cannot open file \"" + path +
                             u"\". The process cannot access the file because it is being used "
                             u"by another process.");
+    }
+    if (found->second.readFails) {
+        throw FileOpenError(u"Cannot open file \"" + path +
+                            u"\". The request could not be performed because of an I/O device "
+                            u"error.");
     }
     return found->second.bytes;
 }

@@ -50,7 +50,8 @@ struct VisibilityRequest {
 struct FakeFile {
     std::string bytes;
     bool directory = false;
-    bool locked = false; // held open without sharing by another program
+    bool locked = false;    // held open without sharing by another program
+    bool readFails = false; // opens, but reading fails partway (a disk or network error)
 };
 
 class FakeDesktop : public Desktop {
@@ -75,6 +76,8 @@ class FakeDesktop : public Desktop {
     void AdvanceBy(std::chrono::microseconds span) { AdvanceTo(now_ + span); }
     void SetSnapshotFails(bool fails) { snapshotFails_ = fails; }
     void PutFile(const std::u16string& path, const std::string& bytes, bool locked = false);
+    // A file that opens, but whose reading fails partway through these bytes.
+    void PutFailingFile(const std::u16string& path, const std::string& bytes);
     void PutDirectory(const std::u16string& path);
     // Runs before every call made to the desktop, so a test can change the desktop mid-scan.
     void SetBeforeCall(std::function<void()> hook) { beforeCall_ = std::move(hook); }

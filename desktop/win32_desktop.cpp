@@ -203,9 +203,11 @@ std::string Win32Desktop::ReadFile(const std::u16string& path) {
     UniqueFileHandle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const auto fail = [&path](DWORD error) {
+        return FileOpenError(u"Cannot open file \"" + path + u"\". " + SystemErrorText(error));
+    };
     if (!file) {
-        const DWORD error = GetLastError();
-        throw FileOpenError(u"Cannot open file \"" + path + u"\". " + SystemErrorText(error));
+        throw fail(GetLastError());
     }
     std::string bytes;
     LARGE_INTEGER size{};
@@ -213,11 +215,17 @@ std::string Win32Desktop::ReadFile(const std::u16string& path) {
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     }
     char buffer[64 * 1024];
-    DWORD read = 0;
-    while (::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    for (;;) {
+        DWORD read = 0;
+        // The part read before an error is not the file: using it would pass for success.
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+            throw fail(GetLastError());
+        }
+        if (read == 0) {
+            return bytes;
+        }
         bytes.append(buffer, read);
     }
-    return bytes;
 }
 
 void Win32Desktop::ShellOpen(const std::u16string& path) {

@@ -314,21 +314,40 @@ TEST_F(TitleListTest, ScanEndsWithTheTitleListEntryAndSorts) {
     EXPECT_EQ(Windows(items), (std::vector<WindowId>{alpha, chat, zeta}));
 }
 
-TEST_F(TitleListTest, ALockedFileEndsTheScanUnsorted) {
-    desktop.AddProcess(2, u"zeta.exe");
-    desktop.AddProcess(1, u"alpha.exe");
-    const WindowId zeta = desktop.AddWindow(2, u"Zeta");
-    const WindowId alpha = desktop.AddWindow(1, u"Alpha");
-    desktop.PutFile(kConfigPath, "Alpha", /*locked=*/true);
-    try {
-        ScanProcessWindows(desktop, items, kExePath);
-        FAIL() << "the file-open error did not reach the caller";
-    } catch (const desktop::FileOpenError& error) {
-        const std::u16string prefix = u"Cannot open file \"C:\\Tools\\Config.txt\". ";
-        EXPECT_EQ(error.Message().substr(0, prefix.size()), prefix);
-        EXPECT_GT(error.Message().size(), prefix.size()); // the system's reason follows
+// A file that cannot be read to its end ends the scan with the file-open error: nothing of the
+// part read counts, entries already appended stay, and the sort does not run.
+TEST(TitleListErrors, AFileThatCannotBeReadEndsTheScanUnsorted) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeDesktop&)> putFile;
+        std::u16string reason;
+    };
+    const Case cases[] = {
+        {"held open for writing by another program",
+         [](FakeDesktop& d) { d.PutFile(kConfigPath, "Chat", /*locked=*/true); },
+         u"The process cannot access the file because it is being used by another process."},
+        {"reading fails partway",
+         [](FakeDesktop& d) { d.PutFailingFile(kConfigPath, "Chat\r\nMissing"); },
+         u"The request could not be performed because of an I/O device error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desktop(936);
+        TreeItemList items;
+        desktop.AddProcess(2, u"zeta.exe");
+        desktop.AddProcess(1, u"alpha.exe");
+        const WindowId zeta = desktop.AddWindow(2, u"Zeta");
+        const WindowId alpha = desktop.AddWindow(1, u"Alpha");
+        desktop.AddWindow(2, u"Chat"); // named by the file, never reached
+        c.putFile(desktop);
+        try {
+            ScanProcessWindows(desktop, items, kExePath);
+            ADD_FAILURE() << "the file-open error did not reach the caller";
+        } catch (const desktop::FileOpenError& error) {
+            EXPECT_EQ(error.Message(), u"Cannot open file \"C:\\Tools\\Config.txt\". " + c.reason);
+        }
+        EXPECT_EQ(Windows(items), (std::vector<WindowId>{zeta, alpha}));
     }
-    EXPECT_EQ(Windows(items), (std::vector<WindowId>{zeta, alpha}));
 }
 
 // 100 MB of line breaks before the one title that matches: read through, nothing left out.

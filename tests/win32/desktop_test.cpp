@@ -395,6 +395,29 @@ TEST_F(Win32DesktopTest, ReadFileOfALockedFileThrowsFileOpenErrorWithPathAndSyst
     }
 }
 
+// A file that opens but cannot be read is no empty file. Under Wine, Z: is the Unix root, and
+// the memory file of the reading process opens as a regular file whose first read fails (its
+// offset 0 is no mapped address): a stand-in for a disk or network error partway through.
+TEST_F(Win32DesktopTest, ReadFileThatFailsWhileReadingThrowsFileOpenError) {
+    const std::u16string path = u"Z:\\proc\\self\\mem";
+    ASSERT_TRUE(desktop_.FileExists(path)) << "no Unix root at Z:";
+    UniqueFileHandle file(CreateFileW(desktop::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    char byte = 0;
+    DWORD read = 0;
+    ASSERT_FALSE(ReadFile(file.get(), &byte, 1, &read, nullptr));
+    const std::u16string systemText = desktop::SystemErrorText(GetLastError());
+    ASSERT_FALSE(systemText.empty());
+    file.reset();
+    try {
+        const std::string bytes = desktop_.ReadFile(path);
+        ADD_FAILURE() << "no FileOpenError; " << bytes.size() << " bytes returned";
+    } catch (const desktop::FileOpenError& error) {
+        EXPECT_EQ(error.Message(), u"Cannot open file \"" + path + u"\". " + systemText);
+    }
+}
+
 TEST_F(Win32DesktopTest, ScanListsAChildWindowWithItsDisplayTextAndNotThisProgram) {
     // A window of this program, which the scan has to leave out by its file name.
     UniqueWindow own(CreateWindowExW(0, L"STATIC", L"Own test window", WS_OVERLAPPED, 0, 0, 50, 50,
