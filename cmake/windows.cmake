@@ -19,7 +19,7 @@ target_include_directories(Project1 PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAK
 # CMake follows the .rc's #include lines but not the files its resources name.
 set_source_files_properties(res/Project1.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_BINARY_DIR}/generated/Project1.manifest;${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/about.bmp")
-target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32 ntdll)
+target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32 ntdll ole32)
 
 foreach(target inventory toolkit Project1)
   # Windows 7 SP1 and later: the headers hide every newer function, so that none is called

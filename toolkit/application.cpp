@@ -37,6 +37,8 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+    // One thread, joined once: "&Tack" opens Config.txt through the shell.
+    com_.Join();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 

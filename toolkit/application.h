@@ -73,7 +73,8 @@ class TApplication {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::u16string title_;
-    HICON icon_ = nullptr; // shared resource icon, not destroyed
+    HICON icon_ = nullptr;      // shared resource icon, not destroyed
+    desktop::ComApartment com_; // left after every window and form is gone
     // Declared before the window, so that it outlives it.
     desktop::UniqueIcon smallIcon_;
     desktop::UniqueWindow window_;

@@ -168,3 +168,14 @@ TEST_F(FormsDpiTest, TheFormTakesTheSuggestedRectangleAndScalesItsControls) {
         EXPECT_EQ(SendMessageW(tree, TVM_GETINDENT, 0, 0), static_cast<LRESULT>(c.treeIndent));
     }
 }
+
+// The shell may open a file through a COM handler, which needs the program's one thread in a
+// single-threaded apartment; once the application is initialised, asking for the other kind is
+// refused.
+TEST_F(FormsDpiTest, TheApplicationsThreadIsInASingleThreadedApartment) {
+    const HRESULT multiThreaded = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(multiThreaded)) {
+        CoUninitialize();
+    }
+    EXPECT_EQ(multiThreaded, RPC_E_CHANGED_MODE);
+}
