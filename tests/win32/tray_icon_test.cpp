@@ -254,6 +254,14 @@ class TrayIconRefusedTest : public testing::Test {
             EXPECT_TRUE(Visible(main_));
         }
         {
+            SCOPED_TRACE("RestoreFromTray while minimised restores the application");
+            Minimise();
+            ASSERT_TRUE(IsIconic(ApplicationWindow()));
+            form.Icon.RestoreFromTray();
+            EXPECT_FALSE(IsIconic(ApplicationWindow()));
+            EXPECT_TRUE(Visible(main_));
+        }
+        {
             SCOPED_TRACE("RestoreFromTray while shown only restores the application: nothing");
             ASSERT_TRUE(other_.BringToFront());
             form.Icon.RestoreFromTray();
