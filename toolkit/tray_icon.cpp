@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
@@ -18,7 +19,8 @@ constexpr UINT kIconMessage = WM_APP + 1;
 
 } // namespace
 
-TRzTrayIcon::TRzTrayIcon(TForm& form, TPopupMenu* popupMenu) : form_(form), popupMenu_(popupMenu) {}
+TRzTrayIcon::TRzTrayIcon(TForm& form, TPopupMenu* popupMenu, ShellNotifyIcon shell)
+    : form_(form), popupMenu_(popupMenu), shell_(std::move(shell)) {}
 
 TRzTrayIcon::~TRzTrayIcon() {
     RemoveIcon();
@@ -77,10 +79,14 @@ NOTIFYICONDATAW TRzTrayIcon::IconData(UINT flags) const {
     return data;
 }
 
+BOOL TRzTrayIcon::Notify(DWORD message, NOTIFYICONDATAW& data) const {
+    return shell_ ? shell_(message, data) : Shell_NotifyIconW(message, &data);
+}
+
 bool TRzTrayIcon::AddIcon() {
     NOTIFYICONDATAW data = IconData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
     // When the icon still exists (the shell kept it), adding fails but changing it works.
-    added_ = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+    added_ = Notify(NIM_ADD, data) || Notify(NIM_MODIFY, data);
     return added_;
 }
 
@@ -89,7 +95,7 @@ void TRzTrayIcon::RemoveIcon() {
         return;
     }
     NOTIFYICONDATAW data = IconData(0);
-    Shell_NotifyIconW(NIM_DELETE, &data);
+    Notify(NIM_DELETE, data);
     added_ = false;
 }
 
@@ -97,7 +103,7 @@ void TRzTrayIcon::SetHint(const std::u16string& hint) {
     hint_ = hint;
     if (added_) {
         NOTIFYICONDATAW data = IconData(NIF_TIP);
-        Shell_NotifyIconW(NIM_MODIFY, &data);
+        Notify(NIM_MODIFY, data);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
 namespace toolkit {
@@ -17,9 +18,13 @@ namespace toolkit {
 class TApplication;
 class TForm;
 
+// How the icon reaches the notification area: Shell_NotifyIconW, or a stand-in for the shell,
+// which lets a test make the shell refuse the icon.
+using ShellNotifyIcon = std::function<BOOL(DWORD message, NOTIFYICONDATAW& data)>;
+
 class TRzTrayIcon {
   public:
-    TRzTrayIcon(TForm& form, TPopupMenu* popupMenu);
+    TRzTrayIcon(TForm& form, TPopupMenu* popupMenu, ShellNotifyIcon shell = nullptr);
     TRzTrayIcon(const TRzTrayIcon&) = delete;
     TRzTrayIcon& operator=(const TRzTrayIcon&) = delete;
     ~TRzTrayIcon();
@@ -47,8 +52,11 @@ class TRzTrayIcon {
     void RestoreApp();
     void OpenMenu();
 
+    BOOL Notify(DWORD message, NOTIFYICONDATAW& data) const;
+
     TForm& form_;
     TPopupMenu* popupMenu_;
+    ShellNotifyIcon shell_;            // empty: the real shell
     desktop::UniqueWindow window_;     // message-only: receives the icon's mouse messages
     desktop::UniqueWindow menuWindow_; // hidden top-level, made on the first menu: owns it
     desktop::UniqueIcon icon_;

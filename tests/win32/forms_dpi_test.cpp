@@ -1,17 +1,22 @@
 // The main form made in this process and told that its DPI changed. WM_DPICHANGED carries a
 // pointer to the rectangle that the system suggests, so only the window's own process can send
 // it: the window must take that rectangle, and the controls, their font and the list's indent
-// must follow the new scale.
+// must follow the new scale. CTest runs it on screens of 96 and 120 DPI (EXPECTED_DPI), each
+// with the functions of this Windows and once more as Windows 7 SP1 without them
+// (WITHOUT_NEWER_FUNCTIONS), where the form reads the DPI and its frame the older way.
 #include "forms/Unit1.h"
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
+#include "tests/win32/support/without_newer_functions.h"
 #include "toolkit/application.h"
+#include "toolkit/newer_functions.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -80,68 +85,137 @@ bool WaitUntilSteady(HWND window) {
     });
 }
 
+// Where the form and its controls are at a DPI, every length worked out by hand from the
+// designed ones (at 96 DPI), rounded half away from zero; the gaps to the anchored edges grow
+// with the scale.
+struct Layout {
+    SIZE client;
+    Box refresh, tack, tree, showHide, about;
+    LONG fontHeight;
+    UINT treeIndent;
+};
+
+const Layout* LayoutAt(UINT dpi) {
+    static const Layout at96{{591, 473},
+                             {508, 436, 75, 25},
+                             {8, 436, 75, 25},
+                             {8, 8, 573, 417},
+                             {428, 436, 75, 25},
+                             {88, 436, 75, 25},
+                             -11,
+                             19};
+    // 125 %: 591 x 473 is 738.75 x 591.25; a button 93.75 x 31.25; the gap of 8 is 10.
+    static const Layout at120{{739, 591},
+                              {635, 545, 94, 31},
+                              {10, 545, 94, 31},
+                              {10, 10, 716, 521},
+                              {535, 545, 94, 31},
+                              {110, 545, 94, 31},
+                              -14,
+                              24};
+    static const Layout at144{{887, 710},
+                              {762, 654, 113, 38},
+                              {12, 654, 113, 38},
+                              {12, 12, 860, 626},
+                              {642, 654, 113, 38},
+                              {132, 654, 113, 38},
+                              -17,
+                              29};
+    switch (dpi) {
+    case 96:
+        return &at96;
+    case 120:
+        return &at120;
+    case 144:
+        return &at144;
+    }
+    return nullptr;
+}
+
+UINT ExpectedDpi() {
+    const char* dpi = std::getenv("EXPECTED_DPI");
+    return dpi ? static_cast<UINT>(std::strtoul(dpi, nullptr, 10)) : 96u;
+}
+
+bool WithoutNewerFunctions() {
+    const char* without = std::getenv("WITHOUT_NEWER_FUNCTIONS");
+    return without && std::string(without) == "1";
+}
+
+void ExpectLayout(const Layout& layout) {
+    const HWND main = Form1->Handle();
+    EXPECT_EQ(ClientSize(main).cx, layout.client.cx);
+    EXPECT_EQ(ClientSize(main).cy, layout.client.cy);
+    EXPECT_EQ(BoxInParent(Form1->Button1.Handle()), layout.refresh) << "Refresh";
+    EXPECT_EQ(BoxInParent(Form1->Button2.Handle()), layout.tack) << "Tack";
+    EXPECT_EQ(BoxInParent(Form1->RzCheckTree1.Handle()), layout.tree) << "the list";
+    EXPECT_EQ(BoxInParent(Form1->Button3.Handle()), layout.showHide) << "S/H";
+    EXPECT_EQ(BoxInParent(Form1->Button4.Handle()), layout.about) << "About";
+    for (HWND control :
+         {Form1->Button1.Handle(), Form1->Button2.Handle(), Form1->RzCheckTree1.Handle(),
+          Form1->Button3.Handle(), Form1->Button4.Handle()}) {
+        EXPECT_EQ(FontHeight(control), layout.fontHeight) << "control " << GetDlgCtrlID(control);
+        EXPECT_EQ(FontFace(control), L"Arial") << "control " << GetDlgCtrlID(control);
+    }
+    EXPECT_EQ(SendMessageW(Form1->RzCheckTree1.Handle(), TVM_GETINDENT, 0, 0),
+              static_cast<LRESULT>(layout.treeIndent));
+}
+
 class FormsDpiTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
+        if (WithoutNewerFunctions()) {
+            hidden_ = testing_support::HideNewerFunctions();
+        }
         toolkit::Application.Initialize();
         toolkit::Application.CreateForm(Form1);
         Form1->Show();
     }
+
+    static bool hidden_;
 };
+
+bool FormsDpiTest::hidden_ = false;
 
 } // namespace
 
 TEST_F(FormsDpiTest, TheFormTakesTheSuggestedRectangleAndScalesItsControls) {
     const HWND main = Form1->Handle();
+    const toolkit::NewerFunctions& newer = toolkit::NewerFunctions::OfThisWindows();
+    if (WithoutNewerFunctions()) {
+        ASSERT_TRUE(hidden_) << "GetProcAddress could not be replaced";
+        ASSERT_EQ(newer.getDpiForWindow, nullptr);
+        ASSERT_EQ(newer.adjustWindowRectExForDpi, nullptr);
+    } else {
+        ASSERT_NE(newer.getDpiForWindow, nullptr);
+    }
     ASSERT_TRUE(WaitUntilSteady(main));
-    ASSERT_EQ(Form1->Dpi(), 96u) << "the test expects to start at 96 DPI";
-    ASSERT_EQ(ClientSize(main).cx, 591);
-    ASSERT_EQ(ClientSize(main).cy, 473);
-    RECT atStart{};
-    GetWindowRect(main, &atStart);
+    const UINT systemDpi = ExpectedDpi();
+    const Layout* atStart = LayoutAt(systemDpi);
+    ASSERT_NE(atStart, nullptr) << "no layout worked out for " << systemDpi << " DPI";
+    // Laid out for the screen's DPI from the start.
+    EXPECT_EQ(Form1->Dpi(), systemDpi);
+    {
+        SCOPED_TRACE("at start");
+        ExpectLayout(*atStart);
+    }
+    RECT startRect{};
+    GetWindowRect(main, &startRect);
     const RECT frame = FrameOf(main);
 
-    const HWND refresh = Form1->Button1.Handle(), tack = Form1->Button2.Handle(),
-               tree = Form1->RzCheckTree1.Handle(), showHide = Form1->Button3.Handle(),
-               about = Form1->Button4.Handle();
     struct Case {
         UINT dpi;
         POINT at; // where the suggested rectangle puts the window
-        SIZE client;
-        Box refresh, tack, tree, showHide, about;
-        LONG fontHeight;
-        UINT treeIndent;
     };
-    // At 150 % every designed length is half as long again, rounded half away from zero; the
-    // gaps to the anchored edges grow with it. Back at 96 DPI all is as designed.
-    const Case cases[] = {
-        {144,
-         {40, 30},
-         {887, 710},
-         {762, 654, 113, 38},
-         {12, 654, 113, 38},
-         {12, 12, 860, 626},
-         {642, 654, 113, 38},
-         {132, 654, 113, 38},
-         -17,
-         29},
-        {96,
-         {atStart.left, atStart.top},
-         {591, 473},
-         {508, 436, 75, 25},
-         {8, 436, 75, 25},
-         {8, 8, 573, 417},
-         {428, 436, 75, 25},
-         {88, 436, 75, 25},
-         -11,
-         19},
-    };
+    // Up to 150 %, then back to the screen's DPI, where all is as at the start.
+    const Case cases[] = {{144, {40, 30}}, {systemDpi, {startRect.left, startRect.top}}};
     // The frame is drawn at the DPI that the system gives the window, which a sent message does
     // not change: the client area is the suggested rectangle less the frame measured at start.
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dpi) + " DPI");
-        RECT suggested{c.at.x, c.at.y, c.at.x + frame.left + c.client.cx + frame.right,
-                       c.at.y + frame.top + c.client.cy + frame.bottom};
+        const Layout& layout = *LayoutAt(c.dpi);
+        RECT suggested{c.at.x, c.at.y, c.at.x + frame.left + layout.client.cx + frame.right,
+                       c.at.y + frame.top + layout.client.cy + frame.bottom};
         EXPECT_EQ(SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
                                reinterpret_cast<LPARAM>(&suggested)),
                   0);
@@ -152,20 +226,8 @@ TEST_F(FormsDpiTest, TheFormTakesTheSuggestedRectangleAndScalesItsControls) {
             << "window at " << taken.left << "," << taken.top << " - " << taken.right << ","
             << taken.bottom << ", suggested " << suggested.left << "," << suggested.top << " - "
             << suggested.right << "," << suggested.bottom;
-        EXPECT_EQ(ClientSize(main).cx, c.client.cx);
-        EXPECT_EQ(ClientSize(main).cy, c.client.cy);
         EXPECT_EQ(Form1->Dpi(), c.dpi);
-
-        EXPECT_EQ(BoxInParent(refresh), c.refresh) << "Refresh";
-        EXPECT_EQ(BoxInParent(tack), c.tack) << "Tack";
-        EXPECT_EQ(BoxInParent(tree), c.tree) << "the list";
-        EXPECT_EQ(BoxInParent(showHide), c.showHide) << "S/H";
-        EXPECT_EQ(BoxInParent(about), c.about) << "About";
-        for (HWND control : {refresh, tack, tree, showHide, about}) {
-            EXPECT_EQ(FontHeight(control), c.fontHeight) << "control " << GetDlgCtrlID(control);
-            EXPECT_EQ(FontFace(control), L"Arial") << "control " << GetDlgCtrlID(control);
-        }
-        EXPECT_EQ(SendMessageW(tree, TVM_GETINDENT, 0, 0), static_cast<LRESULT>(c.treeIndent));
+        ExpectLayout(layout);
     }
 }
 

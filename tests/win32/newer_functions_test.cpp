@@ -1,12 +1,13 @@
 // The functions newer than Windows 7 SP1 and their fallbacks, each way on the real Windows API:
 // as this Windows has them (Wine exports them all) and as a Windows 7 SP1 without updates,
-// which has none of them.
+// which has none of them. CTest runs it on screens of 96 and 120 DPI (EXPECTED_DPI).
 #include "toolkit/newer_functions.h"
 #include "tests/win32/support/process.h"
 #include "tests/win32/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwctype>
 #include <string>
 
@@ -52,6 +53,12 @@ bool LoadsByBareName(const wchar_t* name) {
 std::wstring SystemFolder() {
     wchar_t folder[MAX_PATH];
     return std::wstring(folder, GetSystemDirectoryW(folder, MAX_PATH));
+}
+
+// The DPI the screen was set to for this run.
+UINT ExpectedDpi() {
+    const char* dpi = std::getenv("EXPECTED_DPI");
+    return dpi ? static_cast<UINT>(std::strtoul(dpi, nullptr, 10)) : 96u;
 }
 
 class NewerFunctionsTest : public testing::TestWithParam<Variant> {};
@@ -106,6 +113,14 @@ TEST_P(NewerFunctionsTest, DpiAgreesWithThePerWindowOneOnASingleScreen) {
     ASSERT_TRUE(window);
     EXPECT_EQ(toolkit::DpiOfWindow(GetParam().functions, window.get()),
               NewerFunctions::OfThisWindows().getDpiForWindow(window.get()));
+}
+
+TEST_P(NewerFunctionsTest, DpiIsTheOneTheScreenIsSetTo) {
+    const desktop::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"dpi", WS_OVERLAPPEDWINDOW, 0,
+                                                       0, 50, 50, nullptr, nullptr, nullptr,
+                                                       nullptr));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(toolkit::DpiOfWindow(GetParam().functions, window.get()), ExpectedDpi());
 }
 
 TEST_P(NewerFunctionsTest, SystemLibraryComesFromTheSystemFolder) {

@@ -20,9 +20,11 @@ using namespace testing_support;
 
 namespace {
 
-// The window that receives the icon's notifications, and the id the program gives its icon.
+// The window that receives the icon's notifications, the id the program gives its icon and the
+// message it asks the shell to send for the icon's mouse actions.
 constexpr wchar_t kIconWindowClass[] = L"TRzTrayIconWindow";
 constexpr UINT kIconId = 1;
+constexpr UINT kIconMessage = WM_APP + 1;
 
 std::size_t CountFor(const std::vector<TreeEntry>& entries, HWND window) {
     return static_cast<std::size_t>(
@@ -396,4 +398,57 @@ TEST_F(TrayTest, EndingTheSessionIsAllowedAndTakesTheIconAwayAtOnce) {
     EXPECT_TRUE(WaitUntil([&] { return ProgramIcons().empty(); }));
     EXPECT_FALSE(program_->HasEnded()) << "the program ended, so the icon may be Wine's doing";
     EXPECT_TRUE(IsWindow(main));
+}
+
+TEST_F(TrayTest, DoubleClickWhileTheMenuIsOpenDoesNothingAndTheChosenItemRunsAfterItCloses) {
+    const HWND main = StartShown();
+    ASSERT_NE(icon_, nullptr);
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return InTray(main); }));
+    program_->WaitUntilIdle();
+    ASSERT_NE(OpenMenu(), nullptr);
+
+    // A click outside the menu would close it first: the double-click's notification, as the
+    // shell sends it, reaches the icon's window through the menu's own message loop. A sent
+    // message returns once the program has handled it.
+    const HWND iconWindow = IconWindow();
+    ASSERT_NE(iconWindow, nullptr);
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(iconWindow, kIconMessage, kIconId, WM_LBUTTONDBLCLK,
+                                    SMTO_NORMAL, kPatienceMs, &ignored));
+    EXPECT_TRUE(InTray(main)) << "the double-click restored the program from inside the menu";
+    EXPECT_NE(OpenMenuOf(program_->ProcessId()), nullptr) << "the double-click closed the menu";
+
+    PressKeys({'R'});
+    EXPECT_TRUE(WaitUntil([&] { return OpenMenuOf(program_->ProcessId()) == nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(main) && GetForegroundWindow() == main; }))
+        << "shown: " << Shown(main) << ", foreground: " << WindowText(GetForegroundWindow());
+}
+
+TEST_F(TrayTest, ACancelledEndOfTheSessionLeavesTheIconAndTheProgramReachable) {
+    const HWND main = StartShown();
+    ASSERT_NE(icon_, nullptr);
+    // Windows asks every top-level window, then tells each that the session goes on after all.
+    const std::vector<HWND> windows = TopLevelWindowsOf(program_->ProcessId());
+    for (HWND window : windows) {
+        DWORD_PTR answer = FALSE;
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                        SMTO_NORMAL, kPatienceMs, &answer));
+    }
+    for (HWND window : windows) {
+        DWORD_PTR ignored = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF,
+                                        SMTO_NORMAL, kPatienceMs, &ignored));
+    }
+    // The program has handled both: an icon it removed would be gone by now.
+    EXPECT_EQ(ProgramIcons(), std::vector<HWND>{icon_});
+    EXPECT_TRUE(Shown(main));
+
+    // And it still goes into the tray and comes back through the icon.
+    PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return InTray(main); }));
+    program_->WaitUntilIdle();
+    Restore(main);
+    EXPECT_EQ(ProgramIcons(), std::vector<HWND>{icon_});
+    EXPECT_FALSE(program_->HasEnded());
 }

@@ -1,0 +1,337 @@
+// The notification-area icon when the shell refuses it, at start or when it is added again after
+// the task bar came back. A form of the test's own carries the icon in this process and a
+// stand-in takes the shell's place, so that it can refuse; the application window, the form and
+// the icon's window are real windows under Wine. The icon then turns itself off: minimising
+// keeps the task-bar button, so the program can be restored from there; RestoreFromTray only
+// restores the application; a later re-created task bar gets no icon; nothing is shown.
+// The application object is one per process: CTest runs each test in a process of its own.
+#include "tests/win32/support/wait.h"
+#include "tests/win32/support/windows.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
+#include "toolkit/popup_menu.h"
+#include "toolkit/tray_icon.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using testing_support::ClassName;
+using testing_support::WaitUntil;
+using testing_support::WindowText;
+using toolkit::Application;
+
+namespace {
+
+using UniqueHook =
+    desktop::UniqueHandle<desktop::NullableHandleTraits<HHOOK, &UnhookWindowsHookEx>>;
+
+// Takes the shell's place: holds the icon it accepted, refuses adding one while told to, and
+// keeps every request.
+class StandInShell {
+  public:
+    BOOL Notify(DWORD message, const NOTIFYICONDATAW& data) {
+        requests_.push_back(message);
+        switch (message) {
+        case NIM_ADD:
+            if (refusing_ || holds_) {
+                return FALSE;
+            }
+            holds_ = true;
+            iconWindow_ = data.hWnd;
+            iconId_ = data.uID;
+            callbackMessage_ = data.uCallbackMessage;
+            return TRUE;
+        case NIM_MODIFY:
+            return holds_;
+        case NIM_DELETE: {
+            const bool held = holds_;
+            holds_ = false;
+            return held;
+        }
+        }
+        return FALSE;
+    }
+
+    void SetRefusing(bool refusing) { refusing_ = refusing; }
+    // As a shell that started again: the icons of the one before are gone.
+    void Restart() { holds_ = false; }
+    bool Holds() const { return holds_; }
+    std::size_t RequestCount() const { return requests_.size(); }
+    std::vector<DWORD> RequestsSince(std::size_t first) const {
+        return {requests_.begin() + static_cast<std::ptrdiff_t>(first), requests_.end()};
+    }
+
+    // What the shell sends the icon's window on a left double-click on the icon.
+    void DoubleClickOnTheIcon() const {
+        SendMessageW(iconWindow_, callbackMessage_, iconId_, WM_LBUTTONDBLCLK);
+    }
+
+  private:
+    std::vector<DWORD> requests_;
+    bool refusing_ = false;
+    bool holds_ = false;
+    HWND iconWindow_ = nullptr;
+    UINT iconId_ = 0;
+    UINT callbackMessage_ = 0;
+};
+
+enum class AtStart { Accepted, Refused };
+
+// A main form with the icon and its menu, as the program's main form has them.
+template <AtStart atStart> class IconForm : public toolkit::TForm {
+  public:
+    explicit IconForm(toolkit::TApplication& application)
+        : TForm(application, Settings()),
+          Icon(*this, &Menu, [this](DWORD message, NOTIFYICONDATAW& data) {
+              return Shell.Notify(message, data);
+          }) {
+        Shell.SetRefusing(atStart == AtStart::Refused);
+        Menu.Add(RestoreItem);
+    }
+
+    StandInShell Shell; // before the icon, which uses it until it is gone
+    toolkit::TPopupMenu Menu;
+    toolkit::TMenuItem RestoreItem{u"隐藏/还原(R)", [this] { Icon.RestoreFromTray(); }};
+    toolkit::TRzTrayIcon Icon;
+
+  protected:
+    void Loaded() override { Icon.Loaded(); }
+
+  private:
+    static toolkit::FormSettings Settings() {
+        toolkit::FormSettings settings;
+        settings.className = u"TTrayIconTestForm";
+        settings.caption = u"Tray icon test";
+        settings.bounds = {200, 150, 320, 200};
+        return settings;
+    }
+};
+
+// The windows of this thread that the user could see: every top-level window made, and every
+// dialog (a message box among them) that became active, which is closed at once so that the
+// test goes on to report it.
+class ShownWindows {
+  public:
+    ShownWindows()
+        : hook_(SetWindowsHookExW(WH_CBT, &ShownWindows::Hook, nullptr, GetCurrentThreadId())) {
+        current_ = this;
+    }
+    ~ShownWindows() { current_ = nullptr; }
+    ShownWindows(const ShownWindows&) = delete;
+    ShownWindows& operator=(const ShownWindows&) = delete;
+
+    bool Watching() const { return static_cast<bool>(hook_); }
+
+    // What shows now besides the windows expected, and every dialog that was opened.
+    std::vector<std::wstring> Unexpected(const std::vector<HWND>& expected) const {
+        std::vector<std::wstring> found;
+        for (HWND window : topLevel_) {
+            if (IsWindow(window) && IsWindowVisible(window) &&
+                std::find(expected.begin(), expected.end(), window) == expected.end()) {
+                found.push_back(ClassName(window) + L" \"" + WindowText(window) + L"\"");
+            }
+        }
+        for (const std::wstring& dialog : dialogs_) {
+            found.push_back(L"dialog \"" + dialog + L"\"");
+        }
+        return found;
+    }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto window = reinterpret_cast<HWND>(wParam);
+        if (current_ && code == HCBT_CREATEWND) {
+            const CREATESTRUCTW& create = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+            if (!(create.style & WS_CHILD) && create.hwndParent != HWND_MESSAGE) {
+                current_->topLevel_.push_back(window);
+            }
+        } else if (current_ && code == HCBT_ACTIVATE && ClassName(window) == L"#32770") {
+            current_->dialogs_.push_back(WindowText(window));
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static ShownWindows* current_; // the hook procedure has no other way to it
+    UniqueHook hook_;
+    std::vector<HWND> topLevel_;
+    std::vector<std::wstring> dialogs_;
+};
+
+ShownWindows* ShownWindows::current_ = nullptr;
+
+std::wstring Listed(const std::vector<std::wstring>& texts) {
+    std::wstring listed;
+    for (const std::wstring& text : texts) {
+        listed += text + L"\n";
+    }
+    return listed;
+}
+
+bool Visible(HWND window) {
+    return IsWindowVisible(window) != FALSE;
+}
+
+// Another program's window in front, made in this process: a window that takes the foreground
+// from it can only be the program's.
+class OtherWindow {
+  public:
+    OtherWindow()
+        : window_(CreateWindowExW(0, L"STATIC", L"Another program",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 240, 120, nullptr,
+                                  nullptr, nullptr, nullptr)) {}
+    HWND Handle() const { return window_.get(); }
+    bool BringToFront() const {
+        SetForegroundWindow(Handle());
+        return WaitUntil([&] { return GetForegroundWindow() == Handle(); });
+    }
+
+  private:
+    desktop::UniqueWindow window_;
+};
+
+class TrayIconRefusedTest : public testing::Test {
+  protected:
+    // Starts the program's side as Application.Run would: the main form shown, then the
+    // application window with the task-bar button.
+    template <AtStart atStart> IconForm<atStart>* Start() {
+        if (Application.MainForm()) {
+            ADD_FAILURE() << "one test per process: the application object has its main form";
+            return nullptr;
+        }
+        Application.Initialize();
+        IconForm<atStart>* form = nullptr;
+        Application.CreateForm(form);
+        form->Show();
+        ShowWindow(Application.Handle(), SW_SHOWNOACTIVATE);
+        main_ = form->Handle();
+        return form;
+    }
+
+    HWND ApplicationWindow() const { return Application.Handle(); }
+
+    void Minimise() const {
+        // What the minimise box of the main window sends.
+        SendMessageW(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+
+    void TaskbarCreated() const {
+        SendMessageW(ApplicationWindow(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    }
+
+    void ExpectNothingShown() const {
+        const std::vector<std::wstring> unexpected =
+            shown_.Unexpected({ApplicationWindow(), main_, other_.Handle()});
+        EXPECT_TRUE(unexpected.empty()) << "shown:\n" << Listed(unexpected);
+    }
+
+    // What the icon does once it is off, whichever add the shell refused.
+    template <AtStart atStart> void ExpectTheIconOff(IconForm<atStart>& form) {
+        EXPECT_FALSE(form.Icon.Enabled());
+        EXPECT_FALSE(form.Shell.Holds());
+        const std::size_t requestsWhenOff = form.Shell.RequestCount();
+        {
+            SCOPED_TRACE("minimised, the task-bar button stays");
+            Minimise();
+            EXPECT_TRUE(IsIconic(ApplicationWindow()));
+            EXPECT_TRUE(Visible(ApplicationWindow())) << "the task-bar button went";
+            EXPECT_FALSE(Visible(main_));
+            ExpectNothingShown();
+        }
+        {
+            SCOPED_TRACE("restored from the task-bar button");
+            // What a click on the button of a minimised window sends it.
+            SendMessageW(ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
+            EXPECT_FALSE(IsIconic(ApplicationWindow()));
+            EXPECT_TRUE(Visible(ApplicationWindow()));
+            EXPECT_TRUE(Visible(main_));
+        }
+        {
+            SCOPED_TRACE("RestoreFromTray while minimised restores the application");
+            Minimise();
+            ASSERT_TRUE(IsIconic(ApplicationWindow()));
+            form.Icon.RestoreFromTray();
+            EXPECT_FALSE(IsIconic(ApplicationWindow()));
+            EXPECT_TRUE(Visible(main_));
+        }
+        {
+            SCOPED_TRACE("RestoreFromTray while shown only restores the application: nothing");
+            ASSERT_TRUE(other_.BringToFront());
+            form.Icon.RestoreFromTray();
+            EXPECT_EQ(GetForegroundWindow(), other_.Handle())
+                << "brought to the front: " << WindowText(GetForegroundWindow());
+            EXPECT_TRUE(Visible(main_));
+        }
+        {
+            SCOPED_TRACE("the task bar re-created, by a shell that would take the icon now");
+            form.Shell.Restart();
+            form.Shell.SetRefusing(false);
+            TaskbarCreated();
+            EXPECT_EQ(form.Shell.RequestsSince(requestsWhenOff), std::vector<DWORD>{});
+            EXPECT_FALSE(form.Shell.Holds());
+            EXPECT_FALSE(form.Icon.Enabled());
+            ExpectNothingShown();
+        }
+    }
+
+    ShownWindows shown_;
+    OtherWindow other_;
+    HWND main_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(TrayIconRefusedTest, AtStart) {
+    ASSERT_TRUE(shown_.Watching());
+    IconForm<AtStart::Refused>* form = Start<AtStart::Refused>();
+    ASSERT_NE(form, nullptr);
+    const std::vector<DWORD> requests = form->Shell.RequestsSince(0);
+    ASSERT_FALSE(requests.empty()) << "the icon asked the shell for nothing";
+    EXPECT_EQ(requests.front(), static_cast<DWORD>(NIM_ADD));
+    ExpectNothingShown();
+    ExpectTheIconOff(*form);
+}
+
+TEST_F(TrayIconRefusedTest, WhenAddedAgainAfterTheTaskBarCameBack) {
+    ASSERT_TRUE(shown_.Watching());
+    IconForm<AtStart::Accepted>* form = Start<AtStart::Accepted>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Icon.Enabled());
+    ASSERT_TRUE(form->Shell.Holds());
+    {
+        // While the icon is on, the same steps come out the other way.
+        SCOPED_TRACE("the icon on");
+        Minimise();
+        EXPECT_FALSE(Visible(ApplicationWindow())) << "the task-bar button stayed";
+        form->Shell.DoubleClickOnTheIcon();
+        EXPECT_TRUE(Visible(ApplicationWindow()));
+        EXPECT_TRUE(Visible(main_));
+        ASSERT_TRUE(other_.BringToFront());
+        form->Icon.RestoreFromTray();
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main_; }))
+            << "in front: " << WindowText(GetForegroundWindow());
+        const std::size_t before = form->Shell.RequestCount();
+        form->Shell.Restart();
+        TaskbarCreated();
+        EXPECT_TRUE(form->Shell.Holds()) << "the re-created task bar got no icon";
+        const std::vector<DWORD> requests = form->Shell.RequestsSince(before);
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.front(), static_cast<DWORD>(NIM_ADD));
+    }
+
+    form->Shell.Restart();
+    form->Shell.SetRefusing(true);
+    const std::size_t beforeRefusal = form->Shell.RequestCount();
+    TaskbarCreated();
+    ASSERT_FALSE(form->Shell.RequestsSince(beforeRefusal).empty())
+        << "the re-created task bar was not asked for the icon";
+    ExpectNothingShown();
+    ExpectTheIconOff(*form);
+}
