@@ -9,6 +9,8 @@ endif()
 file(GLOB TOOLKIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolkit/*.cpp)
 file(GLOB FORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/*.cpp)
 add_library(toolkit STATIC ${TOOLKIT_SOURCES} desktop/win32_desktop.cpp)
+# The application joins a COM apartment for the shell.
+target_link_libraries(toolkit PUBLIC ole32)
 
 configure_file(res/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(res/Project1.manifest.in ${CMAKE_BINARY_DIR}/generated/Project1.manifest @ONLY)
@@ -19,7 +21,7 @@ target_include_directories(Project1 PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAK
 # CMake follows the .rc's #include lines but not the files its resources name.
 set_source_files_properties(res/Project1.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_BINARY_DIR}/generated/Project1.manifest;${CMAKE_SOURCE_DIR}/res/MAINICON.ico;${CMAKE_SOURCE_DIR}/res/about.bmp")
-target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32 ntdll ole32)
+target_link_libraries(Project1 PRIVATE toolkit inventory comctl32 shell32 gdi32 ntdll)
 
 foreach(target inventory toolkit Project1)
   # Windows 7 SP1 and later: the headers hide every newer function, so that none is called
