@@ -143,9 +143,13 @@ TEST(TitleFile, ReadsLinesByTheRulesOfEachEncoding) {
     for (const FileCase& c : cases) {
         const desktop::IconvCodePage ansi(c.codePage);
         const std::vector<std::u16string> readings = DecodeTitleFile(c.bytes, ansi);
-        ASSERT_EQ(readings.size(), c.utf8Lines.empty() ? 1u : 2u) << c.name;
+        const std::size_t count = c.utf8Lines.empty() ? 1 : 2;
+        EXPECT_EQ(readings.size(), count) << c.name;
+        if (readings.size() != count) {
+            continue;
+        }
         EXPECT_EQ(SplitLines(readings[0]), c.lines) << c.name;
-        if (readings.size() == 2) {
+        if (count == 2) {
             EXPECT_EQ(SplitLines(readings[1]), c.utf8Lines) << c.name;
         }
     }
@@ -498,7 +502,10 @@ TEST(TitleListReadings, EachLineIsTriedInEveryReadingInFileOrder) {
             EXPECT_EQ(list.Count(), listedBefore) << c.name;
             continue;
         }
-        ASSERT_EQ(list.Count(), listedBefore + 1) << c.name;
+        EXPECT_EQ(list.Count(), listedBefore + 1) << c.name;
+        if (list.Count() != listedBefore + 1) {
+            continue;
+        }
         EXPECT_EQ(list.Item(listedBefore).data, *expected) << c.name;
         EXPECT_EQ(list.Item(listedBefore).text,
                   u"进程: chat.exe, [" + *c.added + u"], 进程ID：10, 窗体ID:" + Decimal(*expected))
