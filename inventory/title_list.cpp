@@ -221,10 +221,6 @@ bool AddWindowTitled(desktop::Desktop& desktop, TreeItems& items, const std::u16
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The titles looked up last in one pass, one per reading. A title looked up again finds the same
 // window, which was missing or listed then, so it is passed over: a run of one line (a file of
 // nothing but breaks, say) costs one lookup per reading, and a line that reads the same both
