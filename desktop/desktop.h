@@ -43,6 +43,9 @@ class AnsiCodePage {
     virtual std::size_t ByteLength(const std::u16string& text) const = 0;
     // Bytes of the ANSI code page converted to UTF-16.
     virtual std::u16string Decode(const std::string& bytes) const = 0;
+    // The same, or nothing when some bytes are no character of the code page (a lead byte
+    // without its trail, an unassigned pair), where Decode would put a stand-in.
+    virtual std::optional<std::u16string> DecodeStrictly(const std::string& bytes) const = 0;
 };
 
 class Desktop {

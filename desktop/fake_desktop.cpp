@@ -60,9 +60,11 @@ bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
                       [](char16_t x, char16_t y) { return UpperCase(x) == UpperCase(y); });
 }
 
-// Converts with iconv, replacing what cannot be converted by '?' as Windows does.
+// Converts with iconv, replacing what cannot be converted by '?' as Windows does; clears clean
+// when it replaces anything.
 std::string Convert(const std::string& from, const std::string& to, const std::string& input,
-                    std::size_t unitSize, const std::string& replacement) {
+                    std::size_t unitSize, const std::string& replacement, bool& clean) {
+    clean = true;
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         throw std::runtime_error("iconv cannot convert " + from + " to " + to);
@@ -83,6 +85,7 @@ std::string Convert(const std::string& from, const std::string& to, const std::s
             inPtr += skip;
             inLeft -= skip;
             output += replacement;
+            clean = false;
         }
     }
     iconv_close(cd);
@@ -116,7 +119,8 @@ IconvCodePage::IconvCodePage(unsigned codePage) : name_(codePage == 936 ? "CP936
 }
 
 std::string IconvCodePage::Encode(const std::u16string& text) const {
-    return Convert("UTF-16LE", name_, ToBytes(text), 2, "?");
+    bool clean = true;
+    return Convert("UTF-16LE", name_, ToBytes(text), 2, "?", clean);
 }
 
 std::size_t IconvCodePage::ByteLength(const std::u16string& text) const {
@@ -124,7 +128,18 @@ std::size_t IconvCodePage::ByteLength(const std::u16string& text) const {
 }
 
 std::u16string IconvCodePage::Decode(const std::string& bytes) const {
-    return FromBytes(Convert(name_, "UTF-16LE", bytes, 1, std::string("\xFD\xFF", 2)));
+    bool clean = true;
+    return FromBytes(Convert(name_, "UTF-16LE", bytes, 1, std::string("\xFD\xFF", 2), clean));
+}
+
+std::optional<std::u16string> IconvCodePage::DecodeStrictly(const std::string& bytes) const {
+    bool clean = true;
+    std::u16string text =
+        FromBytes(Convert(name_, "UTF-16LE", bytes, 1, std::string("\xFD\xFF", 2), clean));
+    if (!clean) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 FakeDesktop::FakeDesktop(unsigned codePage) : codePage_(codePage) {}

@@ -22,6 +22,7 @@ class IconvCodePage : public AnsiCodePage {
     explicit IconvCodePage(unsigned codePage); // 936 or 1252
     std::size_t ByteLength(const std::u16string& text) const override;
     std::u16string Decode(const std::string& bytes) const override;
+    std::optional<std::u16string> DecodeStrictly(const std::string& bytes) const override;
     std::string Encode(const std::u16string& text) const;
 
   private:

@@ -82,14 +82,37 @@ std::size_t Win32CodePage::ByteLength(const std::u16string& text) const {
         CP_ACP, 0, Wide(text), ClampedLength(text.size()), nullptr, 0, nullptr, nullptr));
 }
 
-std::u16string Win32CodePage::Decode(const std::string& bytes) const {
+namespace {
+
+// False when the flags ask for invalid bytes to fail and some are; empty bytes read as empty.
+bool DecodeAnsi(const std::string& bytes, DWORD flags, std::u16string& text) {
+    text.clear();
     if (bytes.empty()) {
-        return {};
+        return true;
     }
     const int length = ClampedLength(bytes.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    std::u16string text(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, WideBuffer(text), units);
+    const int units = MultiByteToWideChar(CP_ACP, flags, bytes.data(), length, nullptr, 0);
+    if (units == 0) {
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(units));
+    return MultiByteToWideChar(CP_ACP, flags, bytes.data(), length, WideBuffer(text), units) ==
+           units;
+}
+
+} // namespace
+
+std::u16string Win32CodePage::Decode(const std::string& bytes) const {
+    std::u16string text;
+    DecodeAnsi(bytes, 0, text);
+    return text;
+}
+
+std::optional<std::u16string> Win32CodePage::DecodeStrictly(const std::string& bytes) const {
+    std::u16string text;
+    if (!DecodeAnsi(bytes, MB_ERR_INVALID_CHARS, text)) {
+        return std::nullopt;
+    }
     return text;
 }
 

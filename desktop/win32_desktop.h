@@ -10,6 +10,7 @@ class Win32CodePage : public AnsiCodePage {
   public:
     std::size_t ByteLength(const std::u16string& text) const override;
     std::u16string Decode(const std::string& bytes) const override;
+    std::optional<std::u16string> DecodeStrictly(const std::string& bytes) const override;
 };
 
 class Win32Desktop : public Desktop {

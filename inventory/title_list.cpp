@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -119,25 +120,42 @@ std::u16string UpToNul(std::u16string text) {
 
 } // namespace
 
-std::u16string DecodeTitleFile(const std::string& bytes, const desktop::AnsiCodePage& codePage) {
+std::vector<std::u16string> DecodeTitleFile(const std::string& bytes,
+                                            const desktop::AnsiCodePage& codePage) {
     if (StartsWith(bytes, "\xFF\xFE")) {
-        return UpToNul(DecodeUtf16(bytes, 2, false));
+        return {UpToNul(DecodeUtf16(bytes, 2, false))};
     }
     if (StartsWith(bytes, "\xFE\xFF")) {
-        return UpToNul(DecodeUtf16(bytes, 2, true));
+        return {UpToNul(DecodeUtf16(bytes, 2, true))};
     }
     std::u16string text;
     if (StartsWith(bytes, "\xEF\xBB\xBF")) {
         // The mark says UTF-8: a damaged sequence must not turn the rest into ANSI.
         DecodeUtf8(bytes, 3, text);
-        return UpToNul(std::move(text));
+        return {UpToNul(std::move(text))};
     }
-    // A NUL ends the text before the encoding is guessed, so bytes after it play no part.
+    // A NUL ends the text before the encoding is judged, so bytes after it play no part.
     const std::string content = bytes.substr(0, bytes.find('\0'));
-    if (HasNonAscii(content) && DecodeUtf8(content, 0, text)) {
-        return text;
+    if (!HasNonAscii(content)) {
+        return {UpToNul(codePage.Decode(content))};
     }
-    return UpToNul(codePage.Decode(content));
+    // Whole files are judged, not lines: an editor saves a file in one encoding, so bytes that
+    // are invalid anywhere in one of them rule that one out for every line. The ANSI code page
+    // goes first, as the file's own format (Notepad's default until Windows 10 1903): where both
+    // readings of a line name a window, its window is the one such a file always found.
+    std::optional<std::u16string> ansi = codePage.DecodeStrictly(content);
+    const bool utf8 = DecodeUtf8(content, 0, text);
+    std::vector<std::u16string> readings;
+    if (ansi) {
+        readings.push_back(UpToNul(std::move(*ansi)));
+    }
+    if (utf8) {
+        readings.push_back(std::move(text));
+    }
+    if (readings.empty()) {
+        readings.push_back(UpToNul(codePage.Decode(content)));
+    }
+    return readings;
 }
 
 bool LineReader::Next(std::u16string_view& line) {
@@ -203,17 +221,44 @@ bool AddWindowTitled(desktop::Desktop& desktop, TreeItems& items, const std::u16
     return true;
 }
 
+// The titles looked up last in one pass, one per reading. A title looked up again finds the same
+// window, which was missing or listed then, so it is passed over: a run of one line (a file of
+// nothing but breaks, say) costs one lookup per reading, and a line that reads the same both
+// ways costs one.
+class RecentTitles {
+  public:
+    explicit RecentTitles(std::size_t count) : titles_(count) {}
+    bool Contains(std::u16string_view title) const {
+        return std::any_of(titles_.begin(), titles_.begin() + static_cast<std::ptrdiff_t>(used_),
+                           [&](const std::u16string& recent) { return recent == title; });
+    }
+    // Keeps the title in place of the oldest; returns the kept copy.
+    const std::u16string& Add(std::u16string_view title) {
+        std::u16string& slot = titles_[next_];
+        slot.assign(title);
+        next_ = (next_ + 1) % titles_.size();
+        used_ = std::min(used_ + 1, titles_.size());
+        return slot;
+    }
+
+  private:
+    std::vector<std::u16string> titles_;
+    std::size_t next_ = 0;
+    std::size_t used_ = 0;
+};
+
 } // namespace
 
 void AddTitleListWindow(desktop::Desktop& desktop, TreeItems& items,
                         const std::u16string& exeDirectory) {
     const std::u16string path = TitleListPath(exeDirectory);
-    std::u16string text;
+    std::vector<std::u16string> readings;
     if (desktop.FileExists(path)) {
-        text = DecodeTitleFile(desktop.ReadFile(path), desktop.CodePage());
+        readings = DecodeTitleFile(desktop.ReadFile(path), desktop.CodePage());
     }
-    // Any text yields at least one line, so only an empty one leaves the list empty.
-    if (text.empty()) {
+    // Any text yields at least one line, and readings are empty only together, so only an empty
+    // first one leaves the list empty.
+    if (readings.empty() || readings.front().empty()) {
         std::vector<std::u16string> defaults;
         FillDefaultTitles(defaults);
         for (const std::u16string& title : defaults) {
@@ -223,20 +268,23 @@ void AddTitleListWindow(desktop::Desktop& desktop, TreeItems& items,
         }
         return;
     }
-    LineReader reader(text);
-    std::u16string_view line;
-    std::u16string title;
-    bool lookedUp = false;
-    while (reader.Next(line)) {
-        // The same title as the line before finds the same window, which was missing or listed,
-        // so a run of one line (a file of nothing but breaks, say) costs one lookup.
-        if (lookedUp && line == title) {
-            continue;
-        }
-        title.assign(line);
-        lookedUp = true;
-        if (AddWindowTitled(desktop, items, title)) {
-            return;
+    // Line by line in file order, each line in every reading before the next line.
+    std::vector<LineReader> readers(readings.begin(), readings.end());
+    RecentTitles recent(readers.size());
+    for (bool more = true; more;) {
+        more = false;
+        for (LineReader& reader : readers) {
+            std::u16string_view line;
+            if (!reader.Next(line)) {
+                continue;
+            }
+            more = true;
+            if (recent.Contains(line)) {
+                continue;
+            }
+            if (AddWindowTitled(desktop, items, recent.Add(line))) {
+                return;
+            }
         }
     }
 }

@@ -41,6 +41,14 @@ std::size_t AfterLastDelimiter(const std::u16string& path) {
     return 0;
 }
 
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 } // namespace
 
 bool HasNoOwner(desktop::Desktop& desktop, WindowId window) {
@@ -92,7 +100,12 @@ std::u16string ShortenText(const desktop::AnsiCodePage& codePage, const std::u16
     if (maxLength >= codePage.ByteLength(text)) {
         return text;
     }
-    const std::size_t keep = maxLength >= 2 ? maxLength - 2 : 0;
+    std::size_t keep = maxLength >= 2 ? maxLength - 2 : 0;
+    // A character beyond U+FFFF (an emoji, say) takes two units: keep both or neither.
+    if (keep > 0 && keep < text.size() && IsHighSurrogate(text[keep - 1]) &&
+        IsLowSurrogate(text[keep])) {
+        --keep;
+    }
     return text.substr(0, keep) + u"..";
 }
 

@@ -32,7 +32,8 @@ FindMainWindows(desktop::Desktop& desktop);
 bool IsExcludedProcess(const std::u16string& exeName, const std::u16string& ownExeName);
 
 // Texts longer than maxLength bytes of the ANSI code page are cut to maxLength - 2 UTF-16
-// units and given "..": the test counts bytes, the cut counts characters.
+// units, one fewer where the cut would split a surrogate pair, and given "..": the test counts
+// bytes, the cut counts characters, and only whole characters are kept.
 std::u16string ShortenText(const desktop::AnsiCodePage& codePage, const std::u16string& text,
                            std::uint32_t maxLength);
 

@@ -1,5 +1,6 @@
 // Fuzzes the reading of Config.txt: any bytes through DecodeTitleFile and the line reader, under
-// both ANSI code pages, checking what must hold for every file rather than fixed answers.
+// both ANSI code pages, checking what must hold for every file rather than fixed answers: among
+// them, that a file without a mark is offered in every encoding its bytes are valid in.
 #include "desktop/fake_desktop.h"
 #include "inventory/title_list.h"
 #include "tests/support/utf16_bytes.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,17 +97,57 @@ void CheckLines(const std::u16string& text, const std::vector<std::u16string>& l
     Check(joined == normal, "the lines do not give back the text");
 }
 
-void CheckDecoding(const std::string& bytes, const desktop::AnsiCodePage& ansi,
-                   std::u16string& text) {
-    text = DecodeTitleFile(bytes, ansi);
-    Check(text.find(u'\0') == std::u16string::npos, "a NUL in the text");
+// False for bytes that are no well-formed UTF-8; text then holds what they gave.
+bool DecodesAsUtf8(const std::string& bytes, std::u16string& text) {
+    text = DecodeTitleFile("\xEF\xBB\xBF" + bytes, desktop::IconvCodePage(1252)).front();
+    std::string encoded;
+    return EncodeUtf8(text, encoded) && encoded == bytes;
+}
 
-    const int mark = MarkOf(bytes);
+void CheckReading(const std::string& bytes, const desktop::AnsiCodePage& ansi,
+                  const std::u16string& text, int mark) {
+    Check(text.find(u'\0') == std::u16string::npos, "a NUL in the text");
     if (!text.empty() && text[0] == u'\uFEFF') {
         // Only a second mark after the first may show, as text.
         Check(mark >= 0, "U+FEFF from a file without a mark");
         const std::string& m = kMarks[mark];
         Check(bytes.compare(m.size(), m.size(), m) == 0, "the mark is part of the first line");
+    }
+    // The same text saved as UTF-16 with a mark reads back unchanged, one way only.
+    const std::vector<std::u16string> le = DecodeTitleFile(kMarks[0] + Utf16(text, false), ansi);
+    const std::vector<std::u16string> be = DecodeTitleFile(kMarks[1] + Utf16(text, true), ansi);
+    Check(le.size() == 1 && le[0] == text, "UTF-16 LE round trip");
+    Check(be.size() == 1 && be[0] == text, "UTF-16 BE round trip");
+    CheckLines(text, SplitLines(text));
+}
+
+void CheckDecoding(const std::string& bytes, const desktop::AnsiCodePage& ansi,
+                   std::vector<std::u16string>& readings) {
+    readings = DecodeTitleFile(bytes, ansi);
+    Check(!readings.empty() && readings.size() <= 2, "one or two readings");
+    const int mark = MarkOf(bytes);
+    for (const std::u16string& text : readings) {
+        CheckReading(bytes, ansi, text, mark);
+    }
+    // Two readings have the same lines, so that a line of one stands beside the same line of the
+    // other.
+    if (readings.size() == 2) {
+        Check(SplitLines(readings[0]).size() == SplitLines(readings[1]).size(),
+              "two readings of different line counts");
+    }
+
+    if (mark == static_cast<int>(kUtf8Mark)) {
+        Check(readings.size() == 1, "a UTF-8 mark read two ways");
+        std::string encoded;
+        Check(EncodeUtf8(readings[0], encoded), "a lone surrogate from UTF-8");
+        if (readings[0].find(u'\uFFFD') == std::u16string::npos) {
+            const std::string body = bytes.substr(3, bytes.find('\0', 3) - 3);
+            Check(encoded == body, "valid UTF-8 after the mark did not read back");
+        }
+    }
+    if (mark >= 0) {
+        Check(readings.size() == 1, "a marked file read two ways");
+        return;
     }
 
     const std::string upToNul = bytes.substr(0, bytes.find('\0'));
@@ -113,24 +155,27 @@ void CheckDecoding(const std::string& bytes, const desktop::AnsiCodePage& ansi,
     for (char c : upToNul) {
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    if (mark < 0 && ascii) {
-        Check(text == std::u16string(upToNul.begin(), upToNul.end()), "ASCII changed");
+    if (ascii) {
+        Check(readings.size() == 1, "ASCII read two ways");
+        Check(readings[0] == std::u16string(upToNul.begin(), upToNul.end()), "ASCII changed");
+        return;
     }
-
-    if (mark == static_cast<int>(kUtf8Mark)) {
-        std::string encoded;
-        Check(EncodeUtf8(text, encoded), "a lone surrogate from UTF-8");
-        if (text.find(u'\uFFFD') == std::u16string::npos) {
-            const std::string body = bytes.substr(3, bytes.find('\0', 3) - 3);
-            Check(encoded == body, "valid UTF-8 after the mark did not read back");
-        }
+    // No window named by a valid reading is missed: every encoding the bytes are valid in gives
+    // its reading, the ANSI code page first; bytes valid in neither still give the ANSI one.
+    std::u16string utf8;
+    const bool validUtf8 = DecodesAsUtf8(upToNul, utf8);
+    const std::optional<std::u16string> strictAnsi = ansi.DecodeStrictly(upToNul);
+    std::vector<std::u16string> expected;
+    if (strictAnsi) {
+        expected.push_back(*strictAnsi);
     }
-
-    // The same text saved as UTF-16 with a mark reads back unchanged.
-    Check(DecodeTitleFile(kMarks[0] + Utf16(text, false), ansi) == text, "UTF-16 LE round trip");
-    Check(DecodeTitleFile(kMarks[1] + Utf16(text, true), ansi) == text, "UTF-16 BE round trip");
-
-    CheckLines(text, SplitLines(text));
+    if (validUtf8) {
+        expected.push_back(utf8);
+    }
+    if (expected.empty()) {
+        expected.push_back(ansi.Decode(upToNul));
+    }
+    Check(readings == expected, "not every valid reading, or not in order");
 }
 
 } // namespace
@@ -140,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const desktop::IconvCodePage western(1252);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    std::u16string asGbk, asWestern;
+    std::vector<std::u16string> asGbk, asWestern;
     CheckDecoding(bytes, gbk, asGbk);
     CheckDecoding(bytes, western, asWestern);
     // With a mark the code page plays no part.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ struct FileCase {
     unsigned codePage;
     std::string bytes;
     std::vector<std::u16string> lines;
+    // The lines of the UTF-8 reading tried after the ANSI one; none when the file reads one way.
+    std::vector<std::u16string> utf8Lines = {};
 };
 
 } // namespace
@@ -95,11 +99,38 @@ TEST(TitleFile, ReadsLinesByTheRulesOfEachEncoding) {
          {u"\uFFFD\uFFFD\uFFFDz"}},
         {"UTF-8 with mark: an overlong form", 936, utf8 + "\xC0\xAFz", {u"\uFFFD\uFFFDz"}},
         {"UTF-8 with mark: a second mark is text", 936, utf8 + utf8 + "a", {u"\uFEFFa"}},
-        // UTF-8 without a mark: valid and not ASCII.
-        {"UTF-8 without mark", 936, u8"窗口\r\nx", {u"窗口", u"x"}},
-        {"UTF-8 without mark, code page 1252", 1252, "\xC3\xA9t\xC3\xA9", {u"été"}},
-        {"UTF-8 without mark: four bytes", 1252, u8"😀", {u"😀"}},
-        {"UTF-8 without mark: judged up to the NUL", 936, u8"窗口" + "\0\xFF"s, {u"窗口"}},
+        // UTF-8 without a mark: valid and not ASCII; its bytes are often characters of the
+        // ANSI code page too, which is then read first.
+        {"UTF-8 without mark, also GBK", 936, u8"窗口\r\nx", {u"绐楀彛", u"x"}, {u"窗口", u"x"}},
+        {"UTF-8 without mark, also 1252", 1252, "\xC3\xA9t\xC3\xA9", {u"Ã©tÃ©"}, {u"été"}},
+        {"UTF-8 without mark: four bytes", 1252, u8"😀", {u"ðŸ˜€"}, {u"😀"}},
+        {"UTF-8 without mark: accents, also GBK",
+         936,
+         u8"café\nCrème brûlée",
+         {u"caf茅", u"Cr猫me br没l茅e"},
+         {u"café", u"Crème brûlée"}},
+        {"UTF-8 without mark: judged up to the NUL",
+         936,
+         u8"窗口" + "\0\xFF"s,
+         {u"绐楀彛"},
+         {u"窗口"}},
+        // A lead byte before a break, or at the end, is no GBK character: UTF-8 alone.
+        {"UTF-8 without mark, not GBK", 936, u8"窗\r\n口", {u"窗", u"口"}},
+        {"UTF-8 without mark, not GBK at the end", 936, u8"x\n窗", {u"x", u"窗"}},
+        // GBK whose bytes are valid UTF-8 too: everyday names (学习, 通知, 小说).
+        {"GBK, also UTF-8",
+         936,
+         "\xD1\xA7\xCF\xB0\r\n\xCD\xA8\xD6\xAA\n\n\xD0\xA1\xCB\xB5",
+         {u"学习", u"通知", u"", u"小说"},
+         {u"\u0467\u03F0", u"\u0368\u05AA", u"", u"\u0421\u02F5"}},
+        {"GBK, also UTF-8, up to the NUL",
+         936,
+         "\xD1\xA7\xCF\xB0\0\xB4"s,
+         {u"学习"},
+         {u"\u0467\u03F0"}},
+        // One line that is no UTF-8 rules UTF-8 out for the whole file.
+        {"GBK, one line no UTF-8", 936, "\xD1\xA7\xCF\xB0\n\xB4\xB0\xBF\xDA", {u"学习", u"窗口"}},
+        {"ASCII in GBK's place reads once", 936, "Chat\r\n", {u"Chat"}},
         // The ANSI code page.
         {"ASCII", 936, "Chat\nOssaline", {u"Chat", u"Ossaline"}},
         {"ANSI 936", 936, "\xB4\xB0\xBF\xDA\r\nOssaline", {u"窗口", u"Ossaline"}},
@@ -111,7 +142,16 @@ TEST(TitleFile, ReadsLinesByTheRulesOfEachEncoding) {
     };
     for (const FileCase& c : cases) {
         const desktop::IconvCodePage ansi(c.codePage);
-        EXPECT_EQ(SplitLines(DecodeTitleFile(c.bytes, ansi)), c.lines) << c.name;
+        const std::vector<std::u16string> readings = DecodeTitleFile(c.bytes, ansi);
+        const std::size_t count = c.utf8Lines.empty() ? 1 : 2;
+        EXPECT_EQ(readings.size(), count) << c.name;
+        if (readings.size() != count) {
+            continue;
+        }
+        EXPECT_EQ(SplitLines(readings[0]), c.lines) << c.name;
+        if (count == 2) {
+            EXPECT_EQ(SplitLines(readings[1]), c.utf8Lines) << c.name;
+        }
     }
 }
 
@@ -129,13 +169,18 @@ TEST(TitleFile, RandomBytesGiveCleanLines) {
                     // Half the rounds without NULs, so that the whole text is read.
                     bytes += (next == '\0' && round % 2 == 0) ? '\n' : next;
                 }
-                const std::u16string text = DecodeTitleFile(bytes, ansi);
-                EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
-                if (!mark.empty() && !text.empty() && text[0] == u'\uFEFF') {
-                    EXPECT_EQ(bytes.compare(mark.size(), mark.size(), mark), 0) << "mark kept";
-                }
-                for (const std::u16string& line : SplitLines(text)) {
-                    EXPECT_EQ(line.find_first_of(u"\r\n"), std::u16string::npos);
+                const std::vector<std::u16string> readings = DecodeTitleFile(bytes, ansi);
+                ASSERT_FALSE(readings.empty());
+                for (const std::u16string& text : readings) {
+                    EXPECT_EQ(text.find(u'\0'), std::u16string::npos);
+                    if (!mark.empty() && !text.empty() && text[0] == u'\uFEFF') {
+                        EXPECT_EQ(bytes.compare(mark.size(), mark.size(), mark), 0) << "mark kept";
+                    }
+                    const std::vector<std::u16string> lines = SplitLines(text);
+                    EXPECT_EQ(lines.size(), SplitLines(readings[0]).size());
+                    for (const std::u16string& line : lines) {
+                        EXPECT_EQ(line.find_first_of(u"\r\n"), std::u16string::npos);
+                    }
                 }
             }
         }
@@ -384,6 +429,107 @@ TEST_F(TitleListTest, AMegabyteLineIsOneTitle) {
     Add();
     ASSERT_EQ(items.Count(), 1u);
     EXPECT_EQ(items.Item(0).text, Entry(u"chat.exe", std::u16string(98, u'w') + u"..", 10, window));
+}
+
+namespace {
+
+// The fake desktop, recording every title looked up.
+class RecordingDesktop : public FakeDesktop {
+  public:
+    using FakeDesktop::FakeDesktop;
+    WindowId FindWindowByTitle(const std::u16string& title) override {
+        lookups.push_back(title);
+        return FakeDesktop::FindWindowByTitle(title);
+    }
+    std::vector<std::u16string> lookups;
+};
+
+} // namespace
+
+// Code page 936. Bytes that read both as GBK and as UTF-8: 学习 (D1 A7 CF B0) is also "ѧϰ" in
+// UTF-8, and café in UTF-8 (63 61 66 C3 A9) is also "caf茅" in GBK.
+TEST(TitleListReadings, EachLineIsTriedInEveryReadingInFileOrder) {
+    const std::string xuexi = "\xD1\xA7\xCF\xB0", cafe = "caf\xC3\xA9";
+    const std::u16string xuexiAsUtf8 = u"\u0467\u03F0";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::u16string> windows; // in z-order
+        std::vector<std::u16string> listed;  // of those, the ones listed before
+        std::vector<std::u16string> lookups; // in order
+        std::optional<std::u16string> added; // the title its entry shows
+    };
+    const Case cases[] = {
+        {"a GBK name that is valid UTF-8", xuexi, {u"学习"}, {}, {u"学习"}, u"学习"},
+        {"a UTF-8 name that is valid GBK", cafe, {u"café"}, {}, {u"caf茅", u"café"}, u"café"},
+        {"both readings name a window: the ANSI one's",
+         cafe,
+         {u"café", u"caf茅"},
+         {},
+         {u"caf茅"},
+         u"caf茅"},
+        {"the ANSI reading's window listed: the UTF-8 one's",
+         cafe,
+         {u"caf茅", u"café"},
+         {u"caf茅"},
+         {u"caf茅", u"café"},
+         u"café"},
+        {"an earlier line's UTF-8 reading before a later line's ANSI one",
+         cafe + "\r\n" + xuexi,
+         {u"学习", u"café"},
+         {},
+         {u"caf茅", u"café"},
+         u"café"},
+        {"each title looked up once in a run, ASCII once for both readings",
+         "Missing\r\n" + xuexi + "\n" + xuexi + "\n\n\nMissing",
+         {},
+         {},
+         {u"Missing", u"学习", xuexiAsUtf8, u"", u"Missing"},
+         std::nullopt},
+        {"a file with a line that is no UTF-8 is not read as UTF-8",
+         xuexi + "\n\xB4\xB0\xBF\xDA",
+         {xuexiAsUtf8},
+         {},
+         {u"学习", u"窗口"},
+         std::nullopt},
+        {"a file with a line that is no GBK is not read as GBK",
+         u8"窗\n" + cafe,
+         {u"caf茅", u"café"},
+         {},
+         {u"窗", u"café"},
+         u"café"},
+    };
+    for (const Case& c : cases) {
+        RecordingDesktop fresh(936);
+        fresh.AddProcess(10, u"chat.exe");
+        TreeItemList list;
+        std::optional<WindowId> expected;
+        for (const std::u16string& title : c.windows) {
+            const WindowId window = fresh.AddWindow(10, title);
+            if (std::find(c.listed.begin(), c.listed.end(), title) != c.listed.end()) {
+                list.AddObject(u"listed by the walk", window);
+            }
+            if (c.added == title) {
+                expected = window;
+            }
+        }
+        const std::size_t listedBefore = list.Count();
+        fresh.PutFile(kConfigPath, c.bytes);
+        AddTitleListWindow(fresh, list, kExeDirectory);
+        EXPECT_EQ(fresh.lookups, c.lookups) << c.name;
+        if (!expected) {
+            EXPECT_EQ(list.Count(), listedBefore) << c.name;
+            continue;
+        }
+        EXPECT_EQ(list.Count(), listedBefore + 1) << c.name;
+        if (list.Count() != listedBefore + 1) {
+            continue;
+        }
+        EXPECT_EQ(list.Item(listedBefore).data, *expected) << c.name;
+        EXPECT_EQ(list.Item(listedBefore).text,
+                  u"进程: chat.exe, [" + *c.added + u"], 进程ID：10, 窗体ID:" + Decimal(*expected))
+            << c.name;
+    }
 }
 
 TEST(OpenTitleList, OpensOnlyAnExistingFile) {

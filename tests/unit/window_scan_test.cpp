@@ -216,6 +216,11 @@ TEST(ShortenText, MeasuresBytesAndCutsCharacters) {
         {1252, u"ééé", 3, u"ééé"},
         {1252, u"éééé", 3, u"é.."},
         {936, u"ééé", 5, u"ééé.."}, // é takes two bytes in GBK
+        // A character written as two units (beyond U+FFFF) is kept whole or left out.
+        {936, u"ab😀cd", 5, u"ab.."},
+        {936, u"a😀bcd", 5, u"a😀.."},
+        {936, u"😀😀😀", 3, u".."},
+        {1252, u"ab😀cd", 5, u"ab.."},
     };
     for (const Case& c : cases) {
         const desktop::IconvCodePage codePage(c.codePage);
@@ -242,6 +247,8 @@ TEST(ScanProcessWindows, ShortensLongTitlesOnBytesOfTheCodePage) {
         {936, x98 + u"x汉", x98 + u".."}, // 101 bytes: the cut is on characters
         {936, Repeat(u"x", 97) + u"汉汉", Repeat(u"x", 97) + u"汉.."}, // 101 bytes out
         {936, Repeat(u"é", 60), Repeat(u"é", 60) + u".."},
+        // An emoji across the cut at 98 units is left out whole.
+        {936, Repeat(u"x", 97) + u"😀yy", Repeat(u"x", 97) + u".."},
         {1252, Repeat(u"é", 60), Repeat(u"é", 60)},
         {1252, Repeat(u"é", 100), Repeat(u"é", 100)},
         {1252, Repeat(u"é", 101), Repeat(u"é", 98) + u".."},

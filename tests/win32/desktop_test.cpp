@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 using desktop::FromHwnd;
@@ -322,6 +323,25 @@ TEST(Win32CodePage, ByteLengthAndDecodeFollowTheAnsiCodePage) {
         EXPECT_EQ(ansi.Decode("\xD6\xD0\xCE\xC4 \xA3\xBA"), u"中文 ：");
     } else {
         EXPECT_EQ(ansi.Decode("caf\xE9 \x80"), u"café €");
+    }
+
+    // A strict decoding is nothing where a byte is no character: the test of whether a title
+    // list also reads in the ANSI code page. GBK 学习 is also UTF-8, and UTF-8 café also GBK.
+    struct StrictCase {
+        std::string bytes;
+        std::optional<std::u16string> text936, text1252;
+    };
+    const StrictCase strictCases[] = {
+        {"", u"", u""},
+        {"Chat\r\n", u"Chat\r\n", u"Chat\r\n"},
+        {"\xD1\xA7\xCF\xB0", u"学习", u"Ñ§Ï°"},
+        {"caf\xC3\xA9", u"caf茅", u"cafÃ©"},
+        {"\xD1\xA7\xCF", std::nullopt, u"Ñ§Ï"},         // a lead byte at the end
+        {"\xD1\xA7\xCF\r\n", std::nullopt, u"Ñ§Ï\r\n"}, // a lead byte before a break
+    };
+    for (const StrictCase& c : strictCases) {
+        EXPECT_EQ(ansi.DecodeStrictly(c.bytes), codePage == 936 ? c.text936 : c.text1252)
+            << "bytes " << testing::PrintToString(c.bytes);
     }
 }
 

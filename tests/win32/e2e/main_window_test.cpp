@@ -236,6 +236,11 @@ TEST_F(MainWindowTest, EntriesReadAsWrittenOutByHand) {
          L"符以内全部保留只在末尾再加上两个点",
          L"这个窗口标题有六十个汉字共一百二十个字节超过了一百个字节的上限但按字符截取时九十八个字"
          L"符以内全部保留只在末尾再加上两个点.."},
+        // The cut at ninety-eight units would fall inside the emoji (two units): it goes whole.
+        {L"A title whose cut at ninety-eight units would split an emoji keeps the characters "
+         L"before it: 0123\U0001F600 and more",
+         L"A title whose cut at ninety-eight units would split an emoji keeps the characters "
+         L"before it: 0123.."},
     };
     std::vector<std::unique_ptr<TargetProgram>> targets;
     for (const Case& c : cases) {

@@ -107,6 +107,12 @@ enum class Encoding { Gbk, Utf8WithMark, Utf8, Utf16LeWithMark, Utf16BeWithMark 
 const wchar_t kMainTitle[] = L"标题清单 主窗口";
 const wchar_t kChatTitle[] = L"标题清单 聊天窗口";
 const wchar_t kNoSuchTitle[] = L"不存在的窗口";
+// Everyday names whose GBK bytes are valid UTF-8 too (学习 is also "ѧϰ"), and accented Latin
+// whose UTF-8 bytes are valid GBK too ("Crème" is also "Cr猫me").
+const wchar_t kGbkAlsoUtf8Title[] = L"学习 通知";
+const wchar_t kGbkAlsoUtf8Other[] = L"小说";
+const wchar_t kUtf8AlsoGbkTitle[] = L"Crème brûlée";
+const wchar_t kUtf8AlsoGbkOther[] = L"café au lait";
 
 // Code page 936 bytes of the titles above, as an editor on a Chinese Windows saves them; written
 // out rather than converted, so that the program's decoding is not checked against itself.
@@ -119,6 +125,8 @@ std::string GbkBytes(const std::wstring& text) {
         {kMainTitle, "\xB1\xEA\xCC\xE2\xC7\xE5\xB5\xA5 \xD6\xF7\xB4\xB0\xBF\xDA"},
         {kChatTitle, "\xB1\xEA\xCC\xE2\xC7\xE5\xB5\xA5 \xC1\xC4\xCC\xEC\xB4\xB0\xBF\xDA"},
         {kNoSuchTitle, "\xB2\xBB\xB4\xE6\xD4\xDA\xB5\xC4\xB4\xB0\xBF\xDA"},
+        {kGbkAlsoUtf8Title, "\xD1\xA7\xCF\xB0 \xCD\xA8\xD6\xAA"},
+        {kGbkAlsoUtf8Other, "\xD0\xA1\xCB\xB5"},
     };
     for (const Known& entry : known) {
         if (text == entry.text) {
@@ -126,6 +134,12 @@ std::string GbkBytes(const std::wstring& text) {
         }
     }
     throw std::logic_error("no GBK bytes written out for this title");
+}
+
+// True when the bytes decode with no invalid sequence in the code page.
+bool ValidIn(UINT codePage, const std::string& bytes) {
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                               static_cast<int>(bytes.size()), nullptr, 0) > 0;
 }
 
 std::string Utf8Bytes(const std::wstring& text) {
@@ -287,6 +301,11 @@ struct EncodingCase {
     const char* name;
     Encoding encoding;
     UINT onlyInCodePage; // 0: any code page reads it
+    // The title of the window the scan misses, named on the first line, and a second line.
+    const wchar_t* missedTitle = kChatTitle;
+    const wchar_t* otherLine = kNoSuchTitle;
+    // The bytes are valid UTF-8 and valid in the ANSI code page, so they read both ways.
+    bool readsBothWays = false;
 };
 
 class TitleListEncodingTest : public TitleListTest,
@@ -296,16 +315,23 @@ class TitleListEncodingTest : public TitleListTest,
 
 TEST_P(TitleListEncodingTest, AddsTheWindowTheScanMissesByItsTitleInTheFile) {
     const EncodingCase& encodingCase = GetParam();
-    TargetProgram target({{kChatTitle, false}, {kMainTitle}});
+    TargetProgram target({{encodingCase.missedTitle, false}, {kMainTitle}});
     const ScanView view = ViewOf(target);
     ASSERT_NE(view.listed, nullptr);
     ASSERT_EQ(view.missed.size(), 1u);
     const HWND missed = view.missed.front();
     const std::wstring missedTitle = WindowText(missed);
+    ASSERT_EQ(missedTitle, encodingCase.missedTitle);
 
     const std::wstring exe = CopyProgram();
     // The title on the first line: a mark left in front of it would keep it from matching.
-    Folder().Write(L"Config.txt", EncodeFile({missedTitle, kNoSuchTitle}, encodingCase.encoding));
+    const std::string file =
+        EncodeFile({missedTitle, encodingCase.otherLine}, encodingCase.encoding);
+    if (encodingCase.readsBothWays) {
+        ASSERT_TRUE(ValidIn(CP_UTF8, file) && ValidIn(CP_ACP, file))
+            << "the file does not read both ways in code page " << GetACP();
+    }
+    Folder().Write(L"Config.txt", file);
     Program& program = Start(exe);
     const std::vector<TreeEntry> list = program.List().Entries();
 
@@ -326,11 +352,14 @@ TEST_P(TitleListEncodingTest, AddsTheWindowTheScanMissesByItsTitleInTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, TitleListEncodingTest,
-    testing::Values(EncodingCase{"Gbk", Encoding::Gbk, 936},
-                    EncodingCase{"Utf8WithMark", Encoding::Utf8WithMark, 0},
-                    EncodingCase{"Utf8", Encoding::Utf8, 0},
-                    EncodingCase{"Utf16LeWithMark", Encoding::Utf16LeWithMark, 0},
-                    EncodingCase{"Utf16BeWithMark", Encoding::Utf16BeWithMark, 0}),
+    testing::Values(
+        EncodingCase{"Gbk", Encoding::Gbk, 936},
+        EncodingCase{"Utf8WithMark", Encoding::Utf8WithMark, 0},
+        EncodingCase{"Utf8", Encoding::Utf8, 0},
+        EncodingCase{"Utf16LeWithMark", Encoding::Utf16LeWithMark, 0},
+        EncodingCase{"Utf16BeWithMark", Encoding::Utf16BeWithMark, 0},
+        EncodingCase{"GbkAlsoUtf8", Encoding::Gbk, 936, kGbkAlsoUtf8Title, kGbkAlsoUtf8Other, true},
+        EncodingCase{"Utf8AlsoGbk", Encoding::Utf8, 0, kUtf8AlsoGbkTitle, kUtf8AlsoGbkOther, true}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
 TEST_F(TitleListTest, OnlyTheFirstLineThatAddsAWindowCountsAndRefreshReadsTheFileAgain) {
