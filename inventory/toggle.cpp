@@ -53,10 +53,14 @@ Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId 
         inFlight.Forget(window);
         return {window, reported, false};
     }
-    // Still pending, or overtaken by a change made since. Messages from one thread reach a
-    // program in order, so a program that answers the probe has done what it was asked before,
-    // and the window's report is true again. A closed window has nothing pending.
-    if (desktop.IsResponding(window) || desktop.WindowProcessId(window) == 0) {
+    // Still on its way, or overtaken by a change made since. A program that answers the probe
+    // has done what it was asked before it (one thread's requests reach it in order), so the
+    // window's report, read again, is true. A closed window has nothing on its way.
+    if (desktop.IsResponding(window)) {
+        inFlight.Forget(window);
+        return {window, desktop.IsVisible(window), false};
+    }
+    if (desktop.WindowProcessId(window) == 0) {
         inFlight.Forget(window);
         return {window, reported, false};
     }

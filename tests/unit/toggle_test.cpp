@@ -125,8 +125,9 @@ struct ToggleDesk {
         return changes;
     }
 
-    // Lets every program recover and answer what it was asked.
+    // Lets time pass, then every program recover and answer what it was asked.
     void Settle() {
+        desk.AdvanceBy(milliseconds(5000));
         for (ProcessId process : processes) {
             desk.SetHung(process, false);
         }
@@ -401,8 +402,8 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         const char* name;
         std::vector<Target> targets;
         std::vector<EntrySetup> entries;
-        int presses;
-        int gapMs;       // from one press's return to the next press
+        // Before each press after the first: how long from the return of the one before.
+        std::vector<int> gapsMs;
         Between between; // just before each press after the first
         // What the last press asked, how long it took in desktop time and what it left.
         std::vector<std::size_t> hides;       // asked to hide, in any order
@@ -417,8 +418,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"a hide slower than the wait: the next press shows it, behind the hide",
          {{true, Answers::kLate, 80}, kVisible, kHidden},
          {{0}, {1}, {2}},
-         2,
-         0,
+         {0},
          nullptr,
          {2},
          {1},
@@ -430,8 +430,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"a program busy for a second: two presses inside it",
          {{true, Answers::kLate, 1000}, kVisible, kHidden},
          {{0}, {1}, {2}},
-         2,
-         300,
+         {300},
          nullptr,
          {2},
          {1},
@@ -443,8 +442,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"a stopped program: its show is queued behind its hide",
          {{true, Answers::kHung}, kVisible},
          {{0}, {1}},
-         2,
-         10,
+         {10},
          nullptr,
          {},
          {1},
@@ -453,11 +451,22 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
          "vv",
          "vv",
          {2, 2}},
+        {"a slow program that stops before it gets to the hide: its show waits behind it",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         [](ToggleDesk& t) { t.desk.SetHung(t.processes[0], true); },
+         {},
+         {1},
+         {0},
+         0,
+         "vv",
+         "vv",
+         {2, 2}},
         {"a queued show counts as shown: the next press hides it",
          {{false, Answers::kLate, 80}, kVisible},
          {{0}, {1}},
-         2,
-         0,
+         {0},
          nullptr,
          {0},
          {1},
@@ -469,8 +478,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"three presses inside a busy second: hidden in the end, as after any three",
          {{true, Answers::kLate, 1000}},
          {{0}},
-         3,
-         100,
+         {100, 100},
          nullptr,
          {0},
          {},
@@ -479,11 +487,35 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
          "v",
          "h",
          {3}},
+        {"a show and a hide on their way: the third press shows it again",
+         {{false, Answers::kLate, 80}},
+         {{0}},
+         {0, 40}, // the second press finds the show on its way, the third the hide
+         nullptr,
+         {},
+         {},
+         {0},
+         50,
+         "h",
+         "v",
+         {3}},
+        {"its program gets to the hide while answering the probe: shown like any hidden one",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         // No longer busy, it answers at once after what it was asked before.
+         [](ToggleDesk& t) { t.desk.SetResponseDelay(t.processes[0], microseconds(0)); },
+         {},
+         {0, 1},
+         {},
+         30, // until the probe's answer, behind the hide
+         "vv",
+         "vv",
+         {2, 2}},
         {"the slow program hid its window between the presses: shown like any hidden one",
          {{true, Answers::kLate, 80}},
          {{0}},
-         2,
-         100,
+         {100},
          nullptr,
          {},
          {},
@@ -495,8 +527,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"its program hid it and then showed it itself: the press hides it again",
          {{true, Answers::kLate, 80}},
          {{0}},
-         2,
-         100,
+         {100},
          [](ToggleDesk& t) {
              t.desk.SetResponseDelay(t.processes[0], microseconds(0));
              t.desk.ChangeByItsProgram(t.windows[0], true);
@@ -511,8 +542,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"a window closed between the presses: its show is tried and has no effect",
          {{false, Answers::kLate, 80}, kVisible},
          {{0}, {1}},
-         2,
-         0,
+         {0},
          [](ToggleDesk& t) { t.desk.CloseWindow(t.windows[0]); },
          {},
          {1},
@@ -524,8 +554,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"a refresh between the presses: what was asked belongs to the window",
          {{true, Answers::kLate, 80}, kVisible, kHidden},
          {{0}, {1}, {2}},
-         2,
-         0,
+         {0},
          [](ToggleDesk& t) {
              Relist(t, {2, 1, 0});
          },
@@ -539,8 +568,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"the slow window under three ticked entries at the next press: shown",
          {{true, Answers::kLate, 80}, kVisible},
          {{0}, {1}},
-         2,
-         0,
+         {0},
          [](ToggleDesk& t) {
              Relist(t, {0, 1, 0, 0});
          },
@@ -554,8 +582,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         {"the slow window under two ticked entries at the next press: left alone",
          {{true, Answers::kLate, 80}, kVisible},
          {{0}, {1}},
-         2,
-         0,
+         {0},
          [](ToggleDesk& t) {
              Relist(t, {0, 1, 0});
          },
@@ -572,9 +599,9 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
         ToggleDesk t(c.targets, c.entries);
         std::size_t lastRequests = 0;
         microseconds lastStart{};
-        for (int press = 0; press < c.presses; ++press) {
+        for (std::size_t press = 0; press <= c.gapsMs.size(); ++press) {
             if (press > 0) {
-                t.desk.AdvanceBy(milliseconds(c.gapMs));
+                t.desk.AdvanceBy(milliseconds(c.gapsMs[press - 1]));
                 if (c.between) {
                     c.between(t);
                 }
