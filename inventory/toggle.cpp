@@ -110,7 +110,8 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
     }
 
     // An asynchronous request never blocks, so a busy program cannot hold up the others. Each
-    // stays in flight until its window reports hidden; a stalled program is not waited for.
+    // stays in flight until its window reports hidden. A stalled window is not waited for: it
+    // reports hidden already, with the show it was asked for still on its way before the hide.
     std::vector<WindowId> awaited;
     for (const Decision& hide : toHide) {
         desktop.SetVisibleAsync(hide.window, false);
