@@ -198,6 +198,12 @@ void FakeDesktop::SetHung(ProcessId id, bool hung) {
     }
 }
 
+void FakeDesktop::ChangeByItsProgram(WindowId window, bool visible) {
+    if (FakeWindow* w = Find(window)) {
+        Apply(*w, visible);
+    }
+}
+
 void FakeDesktop::SetResponseDelay(ProcessId id, std::chrono::microseconds delay) {
     responseDelays_[id] = delay;
 }
@@ -205,6 +211,26 @@ void FakeDesktop::SetResponseDelay(ProcessId id, std::chrono::microseconds delay
 std::chrono::microseconds FakeDesktop::ResponseDelay(ProcessId id) const {
     const auto found = responseDelays_.find(id);
     return found == responseDelays_.end() ? std::chrono::microseconds{} : found->second;
+}
+
+std::chrono::microseconds FakeDesktop::AnswerTime(ProcessId id) const {
+    std::chrono::microseconds answer = now_ + ResponseDelay(id);
+    for (const FakeWindow& window : windows_) {
+        if (window.processId == id && !window.delayedVisibility.empty()) {
+            answer = std::max(answer, window.delayedVisibility.back().first);
+        }
+    }
+    return answer;
+}
+
+void FakeDesktop::Enqueue(FakeWindow& window, std::chrono::microseconds answer, bool visible) {
+    // A hung program with nothing on its way keeps the request until it recovers; anything
+    // else waits behind what is already on its way, and joins the hung queue when it falls due.
+    if (IsHung(window.processId) && window.delayedVisibility.empty()) {
+        window.queuedVisibility.push_back(visible);
+        return;
+    }
+    window.delayedVisibility.emplace_back(answer, visible);
 }
 
 void FakeDesktop::At(std::chrono::microseconds moment, std::function<void()> event) {
@@ -353,15 +379,16 @@ void FakeDesktop::SetVisible(WindowId window, bool visible) {
     if (!w) {
         return;
     }
+    const std::chrono::microseconds answer = AnswerTime(w->processId);
     if (IsHung(w->processId)) {
         // A real desktop would block here until the program recovers.
         ++blockingCallsOnHung_;
-        w->queuedVisibility.push_back(visible);
+        Enqueue(*w, answer, visible);
         return;
     }
     // The call returns once the program has processed it, after what it had queued before.
-    w->delayedVisibility.emplace_back(now_ + ResponseDelay(w->processId), visible);
-    AdvanceTo(w->delayedVisibility.back().first);
+    Enqueue(*w, answer, visible);
+    AdvanceTo(answer);
 }
 
 void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
@@ -371,13 +398,9 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
     if (!w) {
         return;
     }
-    if (IsHung(w->processId)) {
-        w->queuedVisibility.push_back(visible);
-        return;
-    }
-    const std::chrono::microseconds delay = ResponseDelay(w->processId);
-    if (delay.count() > 0) {
-        w->delayedVisibility.emplace_back(now_ + delay, visible);
+    const std::chrono::microseconds answer = AnswerTime(w->processId);
+    if (answer > now_ || IsHung(w->processId)) {
+        Enqueue(*w, answer, visible);
         return;
     }
     Apply(*w, visible);
@@ -389,12 +412,12 @@ bool FakeDesktop::IsResponding(WindowId window) {
     if (!w || IsHung(w->processId)) {
         return false; // a program the system calls hung fails the probe at once
     }
-    const std::chrono::microseconds delay = ResponseDelay(w->processId);
-    if (delay >= kProbeTimeout) {
+    const std::chrono::microseconds answer = AnswerTime(w->processId);
+    if (answer - now_ >= kProbeTimeout) {
         AdvanceTo(now_ + kProbeTimeout);
         return false;
     }
-    AdvanceTo(now_ + delay);
+    AdvanceTo(answer);
     return Find(window) != nullptr;
 }
 

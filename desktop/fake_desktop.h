@@ -66,8 +66,12 @@ class FakeDesktop : public Desktop {
     void CloseWindow(WindowId window);
     void EndProcess(ProcessId id); // its windows close too
     void SetHung(ProcessId id, bool hung);
-    // The program processes each message this long after it is sent or posted (0: at once).
-    // Its probe fails when the delay reaches the probe's timeout.
+    // The window's own program, or the user through it, hides or shows it: at once, and not a
+    // request of the program under test.
+    void ChangeByItsProgram(WindowId window, bool visible);
+    // The program processes each message this long after it is sent or posted (0: at once), and
+    // never before one sent earlier. Its probe fails when its answer would come at or after the
+    // probe's timeout.
     void SetResponseDelay(ProcessId id, std::chrono::microseconds delay);
     // How long a pause lasts: 1 ms, or a tick of a coarse system clock.
     void SetPauseLength(std::chrono::microseconds length) { pauseLength_ = length; }
@@ -123,6 +127,10 @@ class FakeDesktop : public Desktop {
     FakeWindow* Find(WindowId window);
     void Reindex();
     std::chrono::microseconds ResponseDelay(ProcessId id) const;
+    // When the program gets to a message sent now: after its delay, and after every request it
+    // has on its way (one thread's messages are processed in the order they were sent).
+    std::chrono::microseconds AnswerTime(ProcessId id) const;
+    void Enqueue(FakeWindow& window, std::chrono::microseconds answer, bool visible);
     void Apply(FakeWindow& window, bool visible);
     // Moves time forward, running scheduled events and late answers in the order they fall due.
     void AdvanceTo(std::chrono::microseconds moment);

@@ -66,7 +66,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button3Click() {
-    ToggleTickedWindows(desktop_, RzCheckTree1);
+    ToggleTickedWindows(desktop_, RzCheckTree1, FRequestsInFlight);
 }
 
 void TForm1::Button2Click() {

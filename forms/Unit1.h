@@ -2,6 +2,7 @@
 #pragma once
 
 #include "desktop/win32_desktop.h"
+#include "inventory/toggle.h"
 #include "toolkit/check_tree.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
@@ -44,6 +45,8 @@ class TForm1 : public toolkit::TForm {
 
     desktop::Win32Desktop desktop_;
     desktop::UniqueGlobalAtom FHotKeyAtom;
+    // What the toggle asked of windows whose programs had not done it yet; a "&Refresh" keeps it.
+    RequestsInFlight FRequestsInFlight;
 };
 
 extern TForm1* Form1;

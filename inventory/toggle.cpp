@@ -1,6 +1,7 @@
 #include "inventory/toggle.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,10 +38,40 @@ std::vector<Flip> TickedWindows(const TreeItems& items) {
     return flips;
 }
 
-// Returns when every window reports hidden or the limit has passed, whichever comes first. The
-// windows are checked in turn, and only up to the first still visible: each check is a call to
-// the window system, which the programs hiding their windows are busy with meanwhile.
-void WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowId>& windows) {
+// The state a window is in for this press, with its request in flight if any.
+struct Decision {
+    WindowId window = 0;
+    bool visible = false;
+    // Its program has not answered since it was last asked: a new request must queue behind.
+    bool stalled = false;
+};
+
+Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window) {
+    const bool reported = desktop.IsVisible(window);
+    const std::optional<bool> asked = inFlight.Asked(window);
+    if (!asked || *asked == reported) {
+        inFlight.Forget(window);
+        return {window, reported, false};
+    }
+    // Still on its way, or overtaken by a change made since. A program that answers the probe
+    // has done what it was asked before it (one thread's requests reach it in order), so the
+    // window's report, read again, is true. A closed window has nothing on its way.
+    if (desktop.IsResponding(window)) {
+        inFlight.Forget(window);
+        return {window, desktop.IsVisible(window), false};
+    }
+    if (desktop.WindowProcessId(window) == 0) {
+        inFlight.Forget(window);
+        return {window, reported, false};
+    }
+    return {window, *asked, true};
+}
+
+// Returns when every window reports hidden or the limit has passed, whichever comes first: the
+// number of windows, from the first, that reported hidden. The windows are checked in turn, and
+// only up to the first still visible: each check is a call to the window system, which the
+// programs hiding their windows are busy with meanwhile.
+std::size_t WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowId>& windows) {
     const auto deadline = desktop.Now() + kHideWaitLimit;
     std::size_t hidden = 0;
     for (;;) {
@@ -48,7 +79,7 @@ void WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowId>& win
             ++hidden;
         }
         if (hidden == windows.size() || desktop.Now() >= deadline) {
-            return;
+            return hidden;
         }
         desktop.Pause();
     }
@@ -62,28 +93,46 @@ bool IsToggleHotKey(std::uintptr_t lParam) {
     return virtualKey == kHotKeyVirtualKey && modifiers == kHotKeyModifiers;
 }
 
-void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items) {
-    std::vector<WindowId> toHide, toShow;
+std::optional<bool> RequestsInFlight::Asked(WindowId window) const {
+    const auto found = asked_.find(window);
+    return found == asked_.end() ? std::nullopt : std::optional<bool>(found->second);
+}
+
+void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
+                         RequestsInFlight& inFlight) {
+    std::vector<Decision> toHide, toShow;
     for (const Flip& flip : TickedWindows(items)) {
         if (flip.entries % 2 == 0) {
             continue; // flipped back by its own next entry
         }
-        (desktop.IsVisible(flip.window) ? toHide : toShow).push_back(flip.window);
+        const Decision decision = Decide(desktop, inFlight, flip.window);
+        (decision.visible ? toHide : toShow).push_back(decision);
     }
 
-    // An asynchronous request never blocks, so a busy program cannot hold up the others.
-    for (WindowId window : toHide) {
-        desktop.SetVisibleAsync(window, false);
+    // An asynchronous request never blocks, so a busy program cannot hold up the others. Each
+    // stays in flight until its window reports hidden. A stalled window is not waited for: it
+    // reports hidden already, with the show it was asked for still on its way before the hide.
+    std::vector<WindowId> awaited;
+    for (const Decision& hide : toHide) {
+        desktop.SetVisibleAsync(hide.window, false);
+        inFlight.Ask(hide.window, false);
+        if (!hide.stalled) {
+            awaited.push_back(hide.window);
+        }
     }
-    if (!toHide.empty()) {
-        WaitUntilHidden(desktop, toHide);
+    if (!awaited.empty()) {
+        const std::size_t hidden = WaitUntilHidden(desktop, awaited);
+        for (std::size_t i = 0; i < hidden; ++i) {
+            inFlight.Forget(awaited[i]);
+        }
     }
 
-    for (WindowId window : toShow) {
-        if (desktop.IsResponding(window)) {
-            desktop.SetVisible(window, true);
+    for (const Decision& show : toShow) {
+        if (!show.stalled && desktop.IsResponding(show.window)) {
+            desktop.SetVisible(show.window, true);
         } else {
-            desktop.SetVisibleAsync(window, true);
+            desktop.SetVisibleAsync(show.window, true);
+            inFlight.Ask(show.window, true);
         }
     }
 }

@@ -5,7 +5,10 @@
 #include "inventory/tree_items.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 constexpr std::uint32_t kHotKeyModifiers = 0x0001; // MOD_ALT, and no other modifier
 constexpr std::uint32_t kHotKeyVirtualKey = 0x7B;  // VK_F12
@@ -16,7 +19,27 @@ constexpr std::chrono::milliseconds kHideWaitLimit{50};
 // True when a WM_HOTKEY lParam carries exactly Alt with F12.
 bool IsToggleHotKey(std::uintptr_t lParam);
 
-// Flips each ticked window on its own state, decided for all of them before any changes.
+// The visibility last asked of each window whose request may not have taken effect yet. A
+// queued request runs only when the window's program next processes messages; until then the
+// window still reports its old state, so a press that read only that state would ask for the
+// same change again. Kept per window, not per entry, so it outlives a rebuilt list.
+class RequestsInFlight {
+  public:
+    std::optional<bool> Asked(desktop::WindowId window) const;
+    void Ask(desktop::WindowId window, bool visible) { asked_[window] = visible; }
+    void Forget(desktop::WindowId window) { asked_.erase(window); }
+    std::size_t Count() const { return asked_.size(); }
+
+  private:
+    std::unordered_map<desktop::WindowId, bool> asked_;
+};
+
+// Flips each ticked window on its own state, decided for all of them before any changes. A
+// window with a request in flight is in the state it was asked for; a request is taken to have
+// taken effect once the window reports that state, or once its program answers a probe (it has
+// then processed every request sent before, so what the window reports is true, even if the user
+// or the program changed it since). A new request for a window whose program has not answered
+// is queued behind the pending one, never waited on.
 // Hiding is urgent: every hide is requested at once, without waiting on any program, and then
 // the toggle waits, up to kHideWaitLimit in all, until those windows report hidden; a program
 // that has not done so by then hides its window when it next processes messages. Then the
@@ -24,4 +47,5 @@ bool IsToggleHotKey(std::uintptr_t lParam);
 // window whose program does not respond gets its show queued instead, never waited on.
 // A window under several ticked entries flips once for each of them, so it is asked at most
 // once: to change when the count is odd, not at all when it is even.
-void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items);
+void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
+                         RequestsInFlight& inFlight);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct ToggleDesk {
     std::vector<WindowId> windows;
     std::vector<ProcessId> processes;
     TreeItemList list;
+    RequestsInFlight inFlight;
 
     ToggleDesk(const std::vector<Target>& targets, const std::vector<EntrySetup>& entries) {
         for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -101,23 +103,35 @@ struct ToggleDesk {
         return states;
     }
 
-    // The windows asked to change in this way, as indexes, in the order of the requests.
-    std::vector<std::size_t> Asked(bool visible, bool async) const {
+    // The windows asked to change in this way, as indexes, in the order of the requests; from:
+    // the first request to look at.
+    std::vector<std::size_t> Asked(bool visible, bool async, std::size_t from = 0) const {
         std::vector<std::size_t> asked;
-        for (const desktop::VisibilityRequest& request : desk.Requests()) {
-            if (request.visible == visible && request.async == async) {
-                asked.push_back(IndexOf(request.window));
+        const auto& requests = desk.Requests();
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            if (requests[i].visible == visible && requests[i].async == async) {
+                asked.push_back(IndexOf(requests[i].window));
             }
         }
         return asked;
     }
 
-    // Lets every program recover and answer what it was asked.
+    // How often each window has been hidden or shown.
+    std::vector<std::size_t> Changes() const {
+        std::vector<std::size_t> changes(windows.size());
+        for (WindowId window : desk.VisibilityChanges()) {
+            ++changes.at(IndexOf(window));
+        }
+        return changes;
+    }
+
+    // Lets time pass, then every program recover and answer what it was asked.
     void Settle() {
+        desk.AdvanceBy(milliseconds(5000));
         for (ProcessId process : processes) {
             desk.SetHung(process, false);
         }
-        desk.AdvanceBy(milliseconds(1000));
+        desk.AdvanceBy(milliseconds(5000));
     }
 };
 
@@ -305,7 +319,7 @@ TEST(ToggleTickedWindows, HidesAtOnceThenShowsInListOrder) {
         t.desk.SetPauseLength(c.pause);
         const TreeItemList before = t.list;
 
-        ToggleTickedWindows(t.desk, t.list);
+        ToggleTickedWindows(t.desk, t.list, t.inFlight);
         EXPECT_EQ(t.Visibility(), c.whenReturned);
         const double tookMs = std::chrono::duration<double, std::milli>(t.desk.Now()).count();
         EXPECT_NEAR(tookMs, c.tookMs, 0.001);
@@ -341,35 +355,282 @@ TEST(ToggleTickedWindows, HidesAtOnceThenShowsInListOrder) {
 }
 
 TEST(ToggleTickedWindows, ASecondPressDuringTheWaitRunsAfterItOnTheStatesItLeft) {
-    // Window 3's program is slower than the wait's limit: both presses find it visible.
+    // Window 3's program is slower than the wait's limit: both presses find it visible, and the
+    // second takes it as hidden, as it was asked to be, and queues its show behind the hide.
     ToggleDesk t({{true}, {true, Answers::kLate, 30}, {false}, {true, Answers::kLate, 80}},
                  {{0}, {1}, {2}, {3}});
     // The program's message queue: the press arrives while the first toggle waits.
     std::vector<microseconds> pressesQueued;
     t.desk.At(milliseconds(10), [&] { pressesQueued.push_back(t.desk.Now()); });
 
-    ToggleTickedWindows(t.desk, t.list);
+    ToggleTickedWindows(t.desk, t.list, t.inFlight);
     const microseconds firstReturned = t.desk.Now();
     const std::size_t firstRequests = t.desk.Requests().size();
     ASSERT_EQ(pressesQueued.size(), 1u) << "the press did not arrive during the wait";
     EXPECT_LT(pressesQueued.front(), firstReturned);
     EXPECT_EQ(t.Visibility(), "hhvv");
 
-    ToggleTickedWindows(t.desk, t.list);
+    ToggleTickedWindows(t.desk, t.list, t.inFlight);
     for (std::size_t i = firstRequests; i < t.desk.Requests().size(); ++i) {
         EXPECT_GE(t.desk.Requests()[i].time, firstReturned) << "request " << i;
     }
     t.Settle();
-    EXPECT_EQ(t.Visibility(), "vvhh");
-    EXPECT_EQ(t.Asked(false, true), (std::vector<std::size_t>{0, 1, 3, 2, 3}));
+    EXPECT_EQ(t.Visibility(), "vvhv");
+    EXPECT_EQ(t.Asked(false, true), (std::vector<std::size_t>{0, 1, 3, 2}));
     EXPECT_EQ(t.Asked(true, false), (std::vector<std::size_t>{2, 0, 1}));
+    EXPECT_EQ(t.Asked(true, true), (std::vector<std::size_t>{3}));
+}
+
+namespace {
+
+// Lists the windows again, each ticked, as a "&Refresh" and new ticks would.
+void Relist(ToggleDesk& t, const std::vector<std::size_t>& windows) {
+    t.list.Clear();
+    for (std::size_t window : windows) {
+        t.list.AddObject(u"entry", t.windows.at(window));
+        t.list.SetState(t.list.Count() - 1, State::csChecked);
+    }
+}
+
+} // namespace
+
+TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDoneIt) {
+    constexpr Target kVisible{true};
+    constexpr Target kHidden{false};
+    using Between = std::function<void(ToggleDesk&)>;
+    struct Case {
+        const char* name;
+        std::vector<Target> targets;
+        std::vector<EntrySetup> entries;
+        // Before each press after the first: how long from the return of the one before.
+        std::vector<int> gapsMs;
+        Between between; // just before each press after the first
+        // What the last press asked, how long it took in desktop time and what it left.
+        std::vector<std::size_t> hides;       // asked to hide, in any order
+        std::vector<std::size_t> shows;       // asked to show, waiting on each, in this order
+        std::vector<std::size_t> queuedShows; // asked to show without waiting, in this order
+        double tookMs;
+        std::string whenReturned;
+        std::string settled;              // once every program has answered
+        std::vector<std::size_t> changes; // how often each window was hidden or shown in all
+    };
+    const Case cases[] = {
+        {"a hide slower than the wait: the next press shows it, behind the hide",
+         {{true, Answers::kLate, 80}, kVisible, kHidden},
+         {{0}, {1}, {2}},
+         {0},
+         nullptr,
+         {2},
+         {1},
+         {0},
+         50, // the probe of the slow program
+         "hvh",
+         "vvh",
+         {2, 2, 2}},
+        {"a program busy for a second: two presses inside it",
+         {{true, Answers::kLate, 1000}, kVisible, kHidden},
+         {{0}, {1}, {2}},
+         {300},
+         nullptr,
+         {2},
+         {1},
+         {0},
+         50,
+         "vvh",
+         "vvh",
+         {2, 2, 2}},
+        {"a stopped program: its show is queued behind its hide",
+         {{true, Answers::kHung}, kVisible},
+         {{0}, {1}},
+         {10},
+         nullptr,
+         {},
+         {1},
+         {0},
+         0, // a program the system calls hung fails the probe at once
+         "vv",
+         "vv",
+         {2, 2}},
+        {"a slow program that stops before it gets to the hide: its show waits behind it",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         [](ToggleDesk& t) { t.desk.SetHung(t.processes[0], true); },
+         {},
+         {1},
+         {0},
+         0,
+         "vv",
+         "vv",
+         {2, 2}},
+        {"a queued show counts as shown: the next press hides it",
+         {{false, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         nullptr,
+         {0},
+         {1},
+         {},
+         50,
+         "hv",
+         "hv",
+         {2, 2}},
+        {"three presses inside a busy second: hidden in the end, as after any three",
+         {{true, Answers::kLate, 1000}},
+         {{0}},
+         {100, 100},
+         nullptr,
+         {0},
+         {},
+         {},
+         50, // the wait for the hide
+         "v",
+         "h",
+         {3}},
+        {"a show and a hide on their way: the third press shows it again",
+         {{false, Answers::kLate, 80}},
+         {{0}},
+         {0, 40}, // the second press finds the show on its way, the third the hide
+         nullptr,
+         {},
+         {},
+         {0},
+         50,
+         "h",
+         "v",
+         {3}},
+        {"its program gets to the hide while answering the probe: shown like any hidden one",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         // No longer busy, it answers at once after what it was asked before.
+         [](ToggleDesk& t) { t.desk.SetResponseDelay(t.processes[0], microseconds(0)); },
+         {},
+         {0, 1},
+         {},
+         30, // until the probe's answer, behind the hide
+         "vv",
+         "vv",
+         {2, 2}},
+        {"the slow program hid its window between the presses: shown like any hidden one",
+         {{true, Answers::kLate, 80}},
+         {{0}},
+         {100},
+         nullptr,
+         {},
+         {},
+         {0}, // its program still misses the probe
+         50,
+         "h",
+         "v",
+         {2}},
+        {"its program hid it and then showed it itself: the press hides it again",
+         {{true, Answers::kLate, 80}},
+         {{0}},
+         {100},
+         [](ToggleDesk& t) {
+             t.desk.SetResponseDelay(t.processes[0], microseconds(0));
+             t.desk.ChangeByItsProgram(t.windows[0], true);
+         },
+         {0},
+         {},
+         {},
+         0,
+         "h",
+         "h",
+         {3}},
+        {"a window closed between the presses: its show is tried and has no effect",
+         {{false, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         [](ToggleDesk& t) { t.desk.CloseWindow(t.windows[0]); },
+         {},
+         {1},
+         {0},
+         0,
+         "xv",
+         "xv",
+         {0, 2}},
+        {"a refresh between the presses: what was asked belongs to the window",
+         {{true, Answers::kLate, 80}, kVisible, kHidden},
+         {{0}, {1}, {2}},
+         {0},
+         [](ToggleDesk& t) {
+             Relist(t, {2, 1, 0});
+         },
+         {2},
+         {1},
+         {0},
+         50,
+         "hvh",
+         "vvh",
+         {2, 2, 2}},
+        {"the slow window under three ticked entries at the next press: shown",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         [](ToggleDesk& t) {
+             Relist(t, {0, 1, 0, 0});
+         },
+         {},
+         {1},
+         {0},
+         50,
+         "hv",
+         "vv",
+         {2, 2}},
+        {"the slow window under two ticked entries at the next press: left alone",
+         {{true, Answers::kLate, 80}, kVisible},
+         {{0}, {1}},
+         {0},
+         [](ToggleDesk& t) {
+             Relist(t, {0, 1, 0});
+         },
+         {},
+         {1},
+         {},
+         0,
+         "vv",
+         "hv",
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToggleDesk t(c.targets, c.entries);
+        std::size_t lastRequests = 0;
+        microseconds lastStart{};
+        for (std::size_t press = 0; press <= c.gapsMs.size(); ++press) {
+            if (press > 0) {
+                t.desk.AdvanceBy(milliseconds(c.gapsMs[press - 1]));
+                if (c.between) {
+                    c.between(t);
+                }
+            }
+            lastRequests = t.desk.Requests().size();
+            lastStart = t.desk.Now();
+            ToggleTickedWindows(t.desk, t.list, t.inFlight);
+        }
+        const double tookMs =
+            std::chrono::duration<double, std::milli>(t.desk.Now() - lastStart).count();
+        EXPECT_NEAR(tookMs, c.tookMs, 0.001);
+        EXPECT_EQ(t.Visibility(), c.whenReturned);
+        EXPECT_EQ(t.desk.BlockingCallsOnHungWindows(), 0u);
+        EXPECT_EQ(Sorted(t.Asked(false, true, lastRequests)), c.hides);
+        EXPECT_TRUE(t.Asked(false, false).empty()) << "a hide waited on its program";
+        EXPECT_EQ(t.Asked(true, false, lastRequests), c.shows);
+        EXPECT_EQ(t.Asked(true, true, lastRequests), c.queuedShows);
+
+        t.Settle();
+        EXPECT_EQ(t.Visibility(), c.settled);
+        EXPECT_EQ(t.Changes(), c.changes);
+    }
 }
 
 TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
     // Three windows that never report hidden: the wait runs to its limit.
     ToggleDesk t({{true, Answers::kHung}, {true, Answers::kHung}, {true, Answers::kHung}},
                  {{0}, {1}, {2}});
-    ToggleTickedWindows(t.desk, t.list);
+    ToggleTickedWindows(t.desk, t.list, t.inFlight);
     EXPECT_EQ(t.desk.Now(), microseconds(kHideWaitLimit));
     EXPECT_EQ(t.desk.Pauses(), 50u) << "the time did not pass in pauses";
     // Three decisions and three hides, then a check of one window per pause and one before
@@ -379,7 +640,7 @@ TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
 
 TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
     ToggleDesk t({{true}, {false, Answers::kHung}, {false}}, {{0}, {1}, {2}});
-    ToggleTickedWindows(t.desk, t.list);
+    ToggleTickedWindows(t.desk, t.list, t.inFlight);
     EXPECT_EQ(t.Visibility(), "hhv");
 
     t.desk.SetHung(t.processes[1], false);
@@ -387,7 +648,7 @@ TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
     EXPECT_EQ(t.desk.BlockingCallsOnHungWindows(), 0u);
 
     // Answering again, it is toggled at once like the others.
-    ToggleTickedWindows(t.desk, t.list);
+    ToggleTickedWindows(t.desk, t.list, t.inFlight);
     EXPECT_EQ(t.Visibility(), "vhh");
     EXPECT_EQ(t.Asked(true, true), (std::vector<std::size_t>{1}));
     EXPECT_EQ(t.Asked(true, false), (std::vector<std::size_t>{2, 0}));

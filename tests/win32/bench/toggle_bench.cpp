@@ -10,7 +10,8 @@
 //           here);
 //   show    the next press, which shows all 40 again;
 //   hung    the same hide with one of the programs just stopped (it stays visible), until the
-//           press has returned and the other 39 report hidden; then a show press.
+//           press has returned and the other 39 report hidden; then a show press, which takes the
+//           stopped program's window as hidden and queues its show behind the hide.
 //
 //   toggle_bench.exe [--detail]
 //
@@ -34,6 +35,7 @@
 #include <string>
 #include <vector>
 
+using testing_support::ShowCountsOf;
 using testing_support::TargetProgram;
 using testing_support::TargetWindow;
 using testing_support::WaitUntil;
@@ -229,6 +231,7 @@ int Run(bool detail) {
 
         // The program stops just before the press: the toggle cannot know it.
         Settle();
+        const testing_support::ShowCounts hungCounts = ShowCountsOf(hungWindow);
         hung.Hang();
         const PressTimes hidHung = Press(button, others, false);
         if (!Visible(hungWindow)) {
@@ -237,11 +240,15 @@ int Run(bool detail) {
         const PressTimes shownHung = Press(button, others, true);
         hideHung.push_back(hidHung.done);
         olderWithHung.push_back((hidHung.returned + shownHung.returned) / 2);
-        // Both presses asked it to hide; once it runs again, it does, and is shown back here.
+        // The first press asked it to hide, the second to show behind the hide: once it runs
+        // again, it does both and is back where the round began.
         hung.Resume();
-        UntilAll(Stopwatch(), {hungWindow}, false);
-        ShowWindow(hungWindow, SW_SHOW);
-        WaitUntil([&] { return Probe(hungWindow); });
+        const testing_support::ShowCounts hiddenAndShown{hungCounts.hides + 1,
+                                                         hungCounts.shows + 1};
+        if (!WaitUntil([&] { return ShowCountsOf(hungWindow) == hiddenAndShown; }) ||
+            !Visible(hungWindow)) {
+            throw std::runtime_error("the stopped program's window was not hidden and shown");
+        }
         if (detail) {
             std::fprintf(stderr,
                          "round %d: floor %.2f; hide %.2f (returned %.2f); show %.2f, %.2f; hung: "

@@ -1,7 +1,7 @@
 // The hide/show toggle of the real Project1.exe over real windows of other programs: the three
 // ways to tick an entry, "&S/H", Alt+F12 pressed while another program has the focus, and the
 // toggle beside a held hot key, a closed, a hung, a busy and a lost target, Refresh, a killed
-// program, and two presses of Alt+F12 in quick succession.
+// program, two presses of Alt+F12 in quick succession, and two presses while a program is busy.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
@@ -365,6 +365,7 @@ TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {
     const HWND afterWindow = after.Window(L"C responds");
     Program& program = Start();
     TickWindows(program.List(), {beforeWindow, hungWindow, afterWindow});
+    const ShowCounts hungCounts = ShowCountsOf(hungWindow);
     hung.Hang();
 
     // The press returns although one ticked program does not answer.
@@ -382,9 +383,12 @@ TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {
     EXPECT_TRUE(WaitUntil([&] { return Visible(beforeWindow) && Visible(afterWindow); }));
     EXPECT_TRUE(Visible(hungWindow));
 
-    // Both presses found the hung window visible and asked for a hide; it hides once it pumps.
+    // The second press took the hung window as hidden, as the first had asked, and queued its
+    // show behind the hide: once its program pumps, it hides and shows again.
     hung.Resume();
-    EXPECT_TRUE(WaitUntil([&] { return !Visible(hungWindow); }));
+    const ShowCounts hiddenAndShown{hungCounts.hides + 1, hungCounts.shows + 1};
+    EXPECT_TRUE(WaitUntil([&] { return ShowCountsOf(hungWindow) == hiddenAndShown; }));
+    EXPECT_TRUE(Visible(hungWindow));
     EXPECT_TRUE(Visible(beforeWindow));
     EXPECT_TRUE(Visible(afterWindow));
 }
@@ -467,6 +471,40 @@ TEST_F(TenTargetsTest, AltF12PressedTwiceInQuickSuccessionLeavesEveryWindowAsItW
     EXPECT_TRUE(WaitUntil([&] { return Visibility() == before; }));
     // Both presses toggled, the second on the states the first left: every window was hidden
     // once and shown once, none asked twice for the same change.
+    const std::vector<ShowCounts> countsAfter = Counts();
+    for (int i = 0; i < kTargets; ++i) {
+        const ShowCounts expected{countsBefore[i].hides + 1, countsBefore[i].shows + 1};
+        EXPECT_EQ(countsAfter[i], expected) << "window " << i;
+    }
+}
+
+TEST_F(TenTargetsTest, TwoPressesWhileAProgramIsBusyLeaveEveryWindowAsItWas) {
+    TargetProgram focus({{L"Has the focus"}});
+    const std::vector<bool> before = Visibility();
+    const std::vector<ShowCounts> countsBefore = Counts();
+    ASSERT_TRUE(before[0]) << "the busy program's window is to be hidden by the first press";
+    ASSERT_TRUE(MakeSteadyForeground(focus.Window(L"Has the focus")));
+    targets_[0]->BeginBusy(windows_[0], 1000);
+
+    // Alt+F12 in another program, then "&S/H", both inside the busy second.
+    PressKeys({VK_MENU, VK_F12});
+    ASSERT_TRUE(WaitForPostedMessages(*program_));
+    program_->Click(kShowHide);
+    // Read before anything else: both presses have returned while the program is still busy.
+    EXPECT_FALSE(targets_[0]->BusyEnded(0)) << "a press waited for the busy program";
+    EXPECT_TRUE(Visible(windows_[0])) << "the busy program changed its window while busy";
+    const std::vector<bool> whenReturned = Visibility();
+    for (int i = 1; i < kTargets; ++i) {
+        EXPECT_EQ(whenReturned[i], before[i]) << "window " << i;
+    }
+
+    // Once it is done, it hides its window as the first press asked and then shows it as the
+    // second did: every window was hidden once and shown once.
+    ASSERT_TRUE(targets_[0]->BusyEnded(kPatienceMs));
+    const ShowCounts hiddenAndShown{countsBefore[0].hides + 1, countsBefore[0].shows + 1};
+    EXPECT_TRUE(WaitUntil([&] { return ShowCountsOf(windows_[0]) == hiddenAndShown; }))
+        << "the busy program's window was not hidden and shown once each";
+    EXPECT_EQ(Visibility(), before);
     const std::vector<ShowCounts> countsAfter = Counts();
     for (int i = 0; i < kTargets; ++i) {
         const ShowCounts expected{countsBefore[i].hides + 1, countsBefore[i].shows + 1};
