@@ -41,6 +41,24 @@ std::wstring Text(const std::optional<std::wstring>& tip) {
     return tip ? L"\"" + *tip + L"\"" : L"(no tooltip)";
 }
 
+// What Windows sends every top-level window of a program at log-off: the question to each, which
+// each must answer yes, then whether the session ends. Both are handled when this returns.
+void EndSession(DWORD processId, bool ends) {
+    const std::vector<HWND> windows = TopLevelWindowsOf(processId);
+    for (HWND window : windows) {
+        DWORD_PTR answer = FALSE;
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                        SMTO_NORMAL, kPatienceMs, &answer));
+        EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE))
+            << ClassName(window) << " \"" << WindowText(window) << "\" refused";
+    }
+    for (HWND window : windows) {
+        DWORD_PTR ignored = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_ENDSESSION, ends ? TRUE : FALSE,
+                                        ENDSESSION_LOGOFF, SMTO_NORMAL, kPatienceMs, &ignored));
+    }
+}
+
 enum class Minimise { SystemCommand, ShowWindow };
 
 void MinimiseMainWindow(HWND main, Minimise how) {
@@ -380,20 +398,7 @@ TEST_F(TrayTest, StartedMinimisedTheFirstDoubleClickShowsAndFillsTheListOnlyOnce
 TEST_F(TrayTest, EndingTheSessionIsAllowedAndTakesTheIconAwayAtOnce) {
     const HWND main = StartShown();
     ASSERT_NE(icon_, nullptr);
-    // What Windows sends every top-level window at log-off: first the question, then the end.
-    const std::vector<HWND> windows = TopLevelWindowsOf(program_->ProcessId());
-    for (HWND window : windows) {
-        DWORD_PTR answer = FALSE;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
-                                        SMTO_NORMAL, kPatienceMs, &answer));
-        EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE))
-            << ClassName(window) << " \"" << WindowText(window) << "\" refused";
-    }
-    for (HWND window : windows) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                            kPatienceMs, &ignored);
-    }
+    ASSERT_NO_FATAL_FAILURE(EndSession(program_->ProcessId(), /*ends=*/true));
     // Wine takes away the icons of a program that has ended; this one must go while it runs.
     EXPECT_TRUE(WaitUntil([&] { return ProgramIcons().empty(); }));
     EXPECT_FALSE(program_->HasEnded()) << "the program ended, so the icon may be Wine's doing";
@@ -428,18 +433,8 @@ TEST_F(TrayTest, DoubleClickWhileTheMenuIsOpenDoesNothingAndTheChosenItemRunsAft
 TEST_F(TrayTest, ACancelledEndOfTheSessionLeavesTheIconAndTheProgramReachable) {
     const HWND main = StartShown();
     ASSERT_NE(icon_, nullptr);
-    // Windows asks every top-level window, then tells each that the session goes on after all.
-    const std::vector<HWND> windows = TopLevelWindowsOf(program_->ProcessId());
-    for (HWND window : windows) {
-        DWORD_PTR answer = FALSE;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
-                                        SMTO_NORMAL, kPatienceMs, &answer));
-    }
-    for (HWND window : windows) {
-        DWORD_PTR ignored = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF,
-                                        SMTO_NORMAL, kPatienceMs, &ignored));
-    }
+    // Another program refused, so the session goes on after all.
+    ASSERT_NO_FATAL_FAILURE(EndSession(program_->ProcessId(), /*ends=*/false));
     // The program has handled both: an icon it removed would be gone by now.
     EXPECT_EQ(ProgramIcons(), std::vector<HWND>{icon_});
     EXPECT_TRUE(Shown(main));
