@@ -138,6 +138,16 @@ std::vector<HWND> StackingOrder(const std::vector<HWND>& windows) {
     return order;
 }
 
+std::wstring DescribeWindows(const std::vector<HWND>& windows) {
+    std::wstring description;
+    for (HWND window : windows) {
+        description += L"  " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L" " +
+                       ClassName(window) + L" [" + WindowText(window) + L"]" +
+                       (Visible(window) ? L" visible" : L" hidden") + L"\n";
+    }
+    return description;
+}
+
 // True when the window's program handles a message sent to it and gives its title back.
 bool Answers(HWND window, const std::wstring& title) {
     wchar_t text[256] = {};
@@ -345,7 +355,8 @@ class RealProgramsTest : public testing::Test {
             SCOPED_TRACE(program->Name());
             const HWND window = program->Window();
             EXPECT_EQ(FirstUnownedWindowOf(program->WindowProcessId()), window)
-                << "the window the user sees is not the one a scan finds";
+                << "the window the user sees is not the one a scan finds; the process's windows:\n"
+                << DescribeWindows(TopLevelWindowsOf(program->WindowProcessId()));
             EXPECT_EQ(ExeNameOf(program->WindowProcessId()), program->Kind().listedExe);
             const auto listed = std::count_if(entries.begin(), entries.end(), [&](const auto& e) {
                 return e.data == EntryData(window);
@@ -472,11 +483,13 @@ TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllAndShowsThemWithTheLowest
     EXPECT_TRUE(WaitUntil([&] {
         return std::all_of(windows.begin(), windows.end(), [](HWND w) { return Visible(w); });
     })) << "a ticked window did not come back";
-    // Shown one by one in list order, so the stack is the list upside down.
-    const std::vector<HWND> expectedStack(windows.rbegin(), windows.rend());
-    EXPECT_TRUE(WaitUntil([&] { return StackingOrder(windows) == expectedStack; }))
-        << "the lowest entry's window is not on top of the others";
-    EXPECT_EQ(StackingOrder(windows).front(), windows.back());
+    // Shown one by one in list order, so the lowest entry's window ends on top of the others.
+    // The stack below it is left to the window manager: openbox focuses each window it maps,
+    // and a late focus can lift an earlier one.
+    EXPECT_TRUE(WaitUntil([&] { return StackingOrder(windows).front() == windows.back(); }))
+        << "the lowest entry's window is not on top of the others; list order:\n"
+        << DescribeWindows(windows) << "stack:\n"
+        << DescribeWindows(StackingOrder(windows));
     for (const auto& running : programs_) {
         EXPECT_TRUE(Answers(running->Window(), titles[running->Window()])) << running->Name();
     }
