@@ -127,17 +127,6 @@ std::optional<HWND> OwnedDialogOf(HWND owner) {
     return std::nullopt;
 }
 
-// The windows in the order the system stacks them, top first.
-std::vector<HWND> StackingOrder(const std::vector<HWND>& windows) {
-    std::vector<HWND> order;
-    for (HWND window : TopLevelWindows()) {
-        if (std::find(windows.begin(), windows.end(), window) != windows.end()) {
-            order.push_back(window);
-        }
-    }
-    return order;
-}
-
 std::wstring DescribeWindows(const std::vector<HWND>& windows) {
     std::wstring description;
     for (HWND window : windows) {
@@ -445,7 +434,7 @@ TEST_F(RealProgramsTest, EachProgramIsListedAsTheSystemNamesIt) {
     ExpectListedAsTheSystemNamesThem(program.List().Entries());
 }
 
-TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllAndShowsThemWithTheLowestOnTop) {
+TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllKeepsThemAnsweringAndShowsThemAgain) {
     StartAllPrograms();
     Program& program = StartTool();
     const RemoteTree tree = program.List();
@@ -483,13 +472,9 @@ TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllAndShowsThemWithTheLowest
     EXPECT_TRUE(WaitUntil([&] {
         return std::all_of(windows.begin(), windows.end(), [](HWND w) { return Visible(w); });
     })) << "a ticked window did not come back";
-    // Shown one by one in list order, so the lowest entry's window ends on top of the others.
-    // The stack below it is left to the window manager: openbox focuses each window it maps,
-    // and a late focus can lift an earlier one.
-    EXPECT_TRUE(WaitUntil([&] { return StackingOrder(windows).front() == windows.back(); }))
-        << "the lowest entry's window is not on top of the others; list order:\n"
-        << DescribeWindows(windows) << "stack:\n"
-        << DescribeWindows(StackingOrder(windows));
+    // Which of them ends on top is not checked here: with a window manager, neither Wine's order
+    // of top-level windows nor the screen's stack follows the order of the show requests, which
+    // the unit tests of the toggle hold.
     for (const auto& running : programs_) {
         EXPECT_TRUE(Answers(running->Window(), titles[running->Window()])) << running->Name();
     }
@@ -612,7 +597,7 @@ TEST_F(RealProgramsTest, AProgramThatEndsWhileTickedIsPassedOverInSilence) {
 }
 
 // A dialog left open by a program that the user hides would give the program away, so it goes
-// with its owner and comes back with it, above it.
+// with its owner and comes back with it.
 // Disabled: the toggle hides only the ticked window, and the system leaves the windows it owns on
 // the screen (run it with --gtest_also_run_disabled_tests to see the Find dialog stay).
 TEST_F(RealProgramsTest, DISABLED_AnOwnedDialogHidesAndComesBackWithItsOwner) {
@@ -635,6 +620,4 @@ TEST_F(RealProgramsTest, DISABLED_AnOwnedDialogHidesAndComesBackWithItsOwner) {
     EXPECT_TRUE(WaitUntil([&] { return Visible(notepad) && Visible(*find); }))
         << "the Find dialog did not come back with Notepad";
     EXPECT_EQ(GetWindow(*find, GW_OWNER), notepad);
-    EXPECT_EQ(StackingOrder({notepad, *find}), (std::vector<HWND>{*find, notepad}))
-        << "the Find dialog came back behind Notepad";
 }
