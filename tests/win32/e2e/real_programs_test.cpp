@@ -14,6 +14,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,15 +64,24 @@ std::wstring ExeNameOf(DWORD processId) {
     return {};
 }
 
-// The process and every process it started, and they in turn, that still run.
-std::vector<DWORD> FamilyOf(DWORD rootId) {
+// The process and every process it started, and they in turn, that still run; not the desktop's
+// explorer.exe, which Wine starts from whichever program needs it first.
+std::vector<ProcessRecord> FamilyOf(DWORD rootId) {
     const std::vector<ProcessRecord> processes = RunningProcesses();
-    std::vector<DWORD> family = {rootId};
+    // The root is kept when it has ended already: a launcher's children still count.
+    std::vector<ProcessRecord> family = {{rootId, 0, {}}};
+    for (const ProcessRecord& process : processes) {
+        if (process.id == rootId) {
+            family.front() = process;
+        }
+    }
     for (std::size_t i = 0; i < family.size(); ++i) {
         for (const ProcessRecord& process : processes) {
-            if (process.parentId == family[i] && process.id != rootId &&
-                std::find(family.begin(), family.end(), process.id) == family.end()) {
-                family.push_back(process.id);
+            if (process.parentId == family[i].id && process.id != rootId &&
+                lstrcmpiW(process.exeName.c_str(), L"explorer.exe") != 0 &&
+                std::none_of(family.begin(), family.end(),
+                             [&](const ProcessRecord& p) { return p.id == process.id; })) {
+                family.push_back(process);
             }
         }
     }
@@ -127,14 +137,80 @@ std::optional<HWND> OwnedDialogOf(HWND owner) {
     return std::nullopt;
 }
 
+std::string ReadWholeFile(const std::wstring& path) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        text.append(buffer, read);
+    }
+    return text;
+}
+
+// The X window that Wine shows for the window.
+std::uintptr_t XWindowOf(HWND window) {
+    return reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+}
+
+// The windows in the order the window manager stacks them on the screen, top first. Wine's own
+// order of top-level windows does not follow what the window manager raises, so the X server's
+// stacking list is read instead.
+std::vector<HWND> ScreenStackingOrder(const std::vector<HWND>& windows) {
+    const TempDirectory folder;
+    const std::wstring listFile = folder.File(L"stacking.txt");
+    if (LinuxShell::Run("xprop -root _NET_CLIENT_LIST_STACKING >'" +
+                        LinuxShell::UnixPath(listFile) + "'") != 0) {
+        throw std::runtime_error("xprop could not read the stacking list");
+    }
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x1200001, 0x1400001", bottom first.
+    const std::string list = ReadWholeFile(listFile);
+    std::vector<std::uintptr_t> bottomFirst;
+    for (std::size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2)) {
+        bottomFirst.push_back(std::strtoull(list.c_str() + at, nullptr, 16));
+    }
+    std::vector<HWND> order;
+    for (auto id = bottomFirst.rbegin(); id != bottomFirst.rend(); ++id) {
+        for (HWND window : windows) {
+            if (XWindowOf(window) == *id) {
+                order.push_back(window);
+            }
+        }
+    }
+    return order;
+}
+
+// The one of the windows on top of the others on the screen; 0 when none is in the stack.
+HWND TopOnScreen(const std::vector<HWND>& windows) {
+    const std::vector<HWND> order = ScreenStackingOrder(windows);
+    return order.empty() ? nullptr : order.front();
+}
+
+// Raises the window on the screen and gives it the focus, as a click on its title bar would.
+bool ActivateOnScreen(HWND window) {
+    return LinuxShell::Run("xdotool windowactivate --sync " + std::to_string(XWindowOf(window))) ==
+           0;
+}
+
 std::wstring DescribeWindows(const std::vector<HWND>& windows) {
     std::wstring description;
     for (HWND window : windows) {
         description += L"  " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L" " +
                        ClassName(window) + L" [" + WindowText(window) + L"]" +
-                       (Visible(window) ? L" visible" : L" hidden") + L"\n";
+                       (Visible(window) ? L" visible" : L" hidden") + L", X window " +
+                       std::to_wstring(XWindowOf(window)) + L"\n";
     }
     return description;
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes,
+                        nullptr, nullptr);
+    return utf8;
 }
 
 // True when the window's program handles a message sent to it and gives its title back.
@@ -238,6 +314,13 @@ class WineProgram {
         if (!found || steady < kSteadyPolls) {
             throw std::runtime_error(std::string(kind_.name) + " showed no window");
         }
+        // Just after start, a console host can hold another unowned window above its console
+        // window for a while; the scan would list that one.
+        if (!WaitUntil([&] { return FirstUnownedWindowOf(ProcessOf(found)) == found; })) {
+            throw std::runtime_error(std::string(kind_.name) +
+                                     ": a scan would not find the window shown; its windows:\n" +
+                                     Utf8(DescribeWindows(TopLevelWindowsOf(ProcessOf(found)))));
+        }
         window_ = found;
         windowProcess_.reset(OpenProcess(SYNCHRONIZE, FALSE, ProcessOf(window_)));
     }
@@ -250,12 +333,18 @@ class WineProgram {
     bool WaitForEnd() const { return WaitForAny({windowProcess_.get()}) == 0; }
 
   private:
-    // The first visible, unowned, titled top-level window of the program or of one it started.
+    // The first visible, unowned, titled top-level window of the process that shows the
+    // program's window: the program itself or one it started.
     HWND ShownWindow() const {
-        const std::vector<DWORD> family = FamilyOf(processId_);
+        std::vector<DWORD> shownBy;
+        for (const ProcessRecord& process : FamilyOf(processId_)) {
+            if (lstrcmpiW(process.exeName.c_str(), kind_.listedExe) == 0) {
+                shownBy.push_back(process.id);
+            }
+        }
         for (HWND window : TopLevelWindows()) {
             if (Visible(window) && !GetWindow(window, GW_OWNER) &&
-                std::find(family.begin(), family.end(), ProcessOf(window)) != family.end() &&
+                std::find(shownBy.begin(), shownBy.end(), ProcessOf(window)) != shownBy.end() &&
                 GetWindowTextLengthW(window) > 0) {
                 return window;
             }
@@ -265,13 +354,18 @@ class WineProgram {
 
     void EndAll() {
         // Children first, so that none is started anew by a parent on its way out.
-        std::vector<DWORD> family = FamilyOf(processId_);
+        std::vector<ProcessRecord> family = FamilyOf(processId_);
         std::reverse(family.begin(), family.end());
-        for (DWORD id : family) {
-            UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        for (const ProcessRecord& member : family) {
+            // The started program through its own handle: its id may be another's by now.
+            UniqueKernelHandle opened(
+                member.id == processId_
+                    ? nullptr
+                    : OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, member.id));
+            const HANDLE process = member.id == processId_ ? process_.get() : opened.get();
             if (process) {
-                TerminateProcess(process.get(), 1);
-                WaitForSingleObject(process.get(), kPatienceMs);
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, kPatienceMs);
             }
         }
     }
@@ -434,7 +528,7 @@ TEST_F(RealProgramsTest, EachProgramIsListedAsTheSystemNamesIt) {
     ExpectListedAsTheSystemNamesThem(program.List().Entries());
 }
 
-TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllKeepsThemAnsweringAndShowsThemAgain) {
+TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllAndShowsThemWithTheLowestOnTop) {
     StartAllPrograms();
     Program& program = StartTool();
     const RemoteTree tree = program.List();
@@ -456,7 +550,12 @@ TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllKeepsThemAnsweringAndShow
         titles[window] = WindowText(window);
     }
 
-    PressAltF12In(ProgramNamed("Notepad").Window());
+    // The first entry's window on top, so that the show has to turn the stack over; the press
+    // comes from its program.
+    ASSERT_TRUE(ActivateOnScreen(windows.front()));
+    ASSERT_TRUE(WaitUntil([&] { return TopOnScreen(windows) == windows.front(); }))
+        << DescribeWindows(ScreenStackingOrder(windows));
+    PressAltF12In(windows.front());
     EXPECT_TRUE(WaitUntil([&] {
         return std::none_of(windows.begin(), windows.end(), [](HWND w) { return Visible(w); });
     })) << "a ticked window stayed on the screen";
@@ -472,9 +571,11 @@ TEST_F(RealProgramsTest, TickedByHandAltF12HidesThemAllKeepsThemAnsweringAndShow
     EXPECT_TRUE(WaitUntil([&] {
         return std::all_of(windows.begin(), windows.end(), [](HWND w) { return Visible(w); });
     })) << "a ticked window did not come back";
-    // Which of them ends on top is not checked here: with a window manager, neither Wine's order
-    // of top-level windows nor the screen's stack follows the order of the show requests, which
-    // the unit tests of the toggle hold.
+    // Shown one by one in list order, so the lowest entry's window ends on top of the others.
+    EXPECT_TRUE(WaitUntil([&] { return TopOnScreen(windows) == windows.back(); }))
+        << "the lowest entry's window is not on top of the others; list order:\n"
+        << DescribeWindows(windows) << "on the screen, top first:\n"
+        << DescribeWindows(ScreenStackingOrder(windows));
     for (const auto& running : programs_) {
         EXPECT_TRUE(Answers(running->Window(), titles[running->Window()])) << running->Name();
     }
