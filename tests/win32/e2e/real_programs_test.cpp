@@ -698,7 +698,7 @@ TEST_F(RealProgramsTest, AProgramThatEndsWhileTickedIsPassedOverInSilence) {
 }
 
 // A dialog left open by a program that the user hides would give the program away, so it goes
-// with its owner and comes back with it.
+// with its owner and comes back with it, above it.
 // Disabled: the toggle hides only the ticked window, and the system leaves the windows it owns on
 // the screen (run it with --gtest_also_run_disabled_tests to see the Find dialog stay).
 TEST_F(RealProgramsTest, DISABLED_AnOwnedDialogHidesAndComesBackWithItsOwner) {
@@ -721,4 +721,5 @@ TEST_F(RealProgramsTest, DISABLED_AnOwnedDialogHidesAndComesBackWithItsOwner) {
     EXPECT_TRUE(WaitUntil([&] { return Visible(notepad) && Visible(*find); }))
         << "the Find dialog did not come back with Notepad";
     EXPECT_EQ(GetWindow(*find, GW_OWNER), notepad);
+    EXPECT_EQ(TopOnScreen({notepad, *find}), *find) << "the Find dialog came back behind Notepad";
 }
