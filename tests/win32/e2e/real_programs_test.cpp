@@ -32,7 +32,7 @@ bool Visible(HWND window) {
     return IsWindowVisible(window) != FALSE;
 }
 
-// ---- What the system says, read without any of the program's code ----
+// What the system says, read without any of the program's code.
 
 struct ProcessRecord {
     DWORD id = 0;
@@ -222,8 +222,6 @@ bool Answers(HWND window, const std::wstring& title) {
            std::wstring(text, copied) == title;
 }
 
-// ---- Wine's own programs ----
-
 struct ProgramKind {
     const char* name;
     std::wstring exePath;
@@ -232,7 +230,7 @@ struct ProgramKind {
     const wchar_t* listedExe; // the process whose window the user sees
 };
 
-std::wstring KnownFolder(const wchar_t* variable) {
+std::wstring FolderNamedBy(const wchar_t* variable) {
     wchar_t path[MAX_PATH] = {};
     GetEnvironmentVariableW(variable, path, MAX_PATH);
     return path;
@@ -245,17 +243,17 @@ std::wstring SystemFolder() {
 }
 
 ProgramKind Notepad() {
-    return {"Notepad", KnownFolder(L"windir") + L"\\notepad.exe", {}, 0, L"notepad.exe"};
+    return {"Notepad", FolderNamedBy(L"windir") + L"\\notepad.exe", {}, 0, L"notepad.exe"};
 }
 ProgramKind Minesweeper() {
     return {"Minesweeper", SystemFolder() + L"\\winemine.exe", {}, 0, L"winemine.exe"};
 }
 ProgramKind Regedit() {
-    return {"Regedit", KnownFolder(L"windir") + L"\\regedit.exe", {}, 0, L"regedit.exe"};
+    return {"Regedit", FolderNamedBy(L"windir") + L"\\regedit.exe", {}, 0, L"regedit.exe"};
 }
 ProgramKind WordPad() {
     return {"WordPad",
-            KnownFolder(L"ProgramFiles") + L"\\Windows NT\\Accessories\\wordpad.exe",
+            FolderNamedBy(L"ProgramFiles") + L"\\Windows NT\\Accessories\\wordpad.exe",
             {},
             0,
             L"wordpad.exe"};
@@ -282,7 +280,7 @@ class WineProgram {
             throw std::runtime_error(std::string(kind_.name) + " did not start: error " +
                                      std::to_string(GetLastError()));
         }
-        CloseHandle(started.hThread);
+        const UniqueKernelHandle thread(started.hThread);
         process_.reset(started.hProcess);
         processId_ = started.dwProcessId;
     }
