@@ -66,7 +66,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button3Click() {
-    ToggleTickedWindows(desktop_, RzCheckTree1, FRequestsInFlight);
+    ToggleTickedWindows(desktop_, RzCheckTree1, FToggleMemory);
 }
 
 void TForm1::Button2Click() {

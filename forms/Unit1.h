@@ -45,8 +45,9 @@ class TForm1 : public toolkit::TForm {
 
     desktop::Win32Desktop desktop_;
     desktop::UniqueGlobalAtom FHotKeyAtom;
-    // What the toggle asked of windows whose programs had not done it yet; a "&Refresh" keeps it.
-    RequestsInFlight FRequestsInFlight;
+    // What the toggle asked of windows whose programs had not done it yet, and the windows it hid
+    // with their owners; a "&Refresh" keeps it.
+    ToggleMemory FToggleMemory;
 };
 
 extern TForm1* Form1;

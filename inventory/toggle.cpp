@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,7 +87,61 @@ std::size_t WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowI
     }
 }
 
+// An owner chain longer than this is taken for a loop (a damaged window tree), not followed.
+constexpr int kMaxOwnerChain = 16;
+
+// The visible windows owned, directly or through one another, by a window being hidden, each
+// with that window, in the system's order (topmost first). Windows ticked themselves are left to
+// their own entries.
+std::vector<std::pair<WindowId, WindowId>>
+OwnedWindowsToHide(desktop::Desktop& desktop, const std::unordered_set<WindowId>& hiding,
+                   const std::unordered_set<WindowId>& ticked) {
+    std::vector<WindowId> ownedWindows;
+    std::unordered_map<WindowId, WindowId> owners;
+    desktop.EnumWindows([&](WindowId window) {
+        const WindowId owner = desktop.Owner(window);
+        if (owner != 0) {
+            ownedWindows.push_back(window);
+            owners.emplace(window, owner);
+        }
+        return true;
+    });
+    std::vector<std::pair<WindowId, WindowId>> toHide;
+    for (WindowId window : ownedWindows) {
+        if (ticked.count(window) != 0) {
+            continue;
+        }
+        WindowId owner = owners[window];
+        for (int step = 0; step < kMaxOwnerChain && owner != 0 && hiding.count(owner) == 0;
+             ++step) {
+            const auto next = owners.find(owner);
+            owner = next == owners.end() ? 0 : next->second;
+        }
+        if (hiding.count(owner) != 0 && desktop.IsVisible(window)) {
+            toHide.emplace_back(window, owner);
+        }
+    }
+    return toHide;
+}
+
 } // namespace
+
+void HiddenWithOwners::Add(WindowId owner, WindowId owned) {
+    std::vector<WindowId>& windows = owned_[owner];
+    if (std::find(windows.begin(), windows.end(), owned) == windows.end()) {
+        windows.push_back(owned);
+    }
+}
+
+std::vector<WindowId> HiddenWithOwners::Take(WindowId owner) {
+    const auto found = owned_.find(owner);
+    if (found == owned_.end()) {
+        return {};
+    }
+    std::vector<WindowId> windows = std::move(found->second);
+    owned_.erase(found);
+    return windows;
+}
 
 bool IsToggleHotKey(std::uintptr_t lParam) {
     const std::uint32_t modifiers = lParam & 0xFFFF;
@@ -98,10 +154,12 @@ std::optional<bool> RequestsInFlight::Asked(WindowId window) const {
     return found == asked_.end() ? std::nullopt : std::optional<bool>(found->second);
 }
 
-void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
-                         RequestsInFlight& inFlight) {
+void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory) {
+    RequestsInFlight& inFlight = memory.inFlight;
     std::vector<Decision> toHide, toShow;
+    std::unordered_set<WindowId> ticked;
     for (const Flip& flip : TickedWindows(items)) {
+        ticked.insert(flip.window);
         if (flip.entries % 2 == 0) {
             continue; // flipped back by its own next entry
         }
@@ -113,11 +171,20 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
     // stays in flight until its window reports hidden. A stalled window is not waited for: it
     // reports hidden already, with the show it was asked for still on its way before the hide.
     std::vector<WindowId> awaited;
+    std::unordered_set<WindowId> hiding;
     for (const Decision& hide : toHide) {
         desktop.SetVisibleAsync(hide.window, false);
         inFlight.Ask(hide.window, false);
+        hiding.insert(hide.window);
         if (!hide.stalled) {
             awaited.push_back(hide.window);
+        }
+    }
+    // Looked for while the programs are busy hiding the windows asked first; queued behind them.
+    if (!hiding.empty()) {
+        for (const auto& [owned, owner] : OwnedWindowsToHide(desktop, hiding, ticked)) {
+            desktop.SetVisibleAsync(owned, false);
+            memory.hiddenWithOwners.Add(owner, owned);
         }
     }
     if (!awaited.empty()) {
@@ -128,11 +195,21 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
     }
 
     for (const Decision& show : toShow) {
-        if (!show.stalled && desktop.IsResponding(show.window)) {
+        const bool direct = !show.stalled && desktop.IsResponding(show.window);
+        if (direct) {
             desktop.SetVisible(show.window, true);
         } else {
             desktop.SetVisibleAsync(show.window, true);
             inFlight.Ask(show.window, true);
+        }
+        // Bottom first, so that they come back in the order they stood, above their owner.
+        const std::vector<WindowId> owned = memory.hiddenWithOwners.Take(show.window);
+        for (auto window = owned.rbegin(); window != owned.rend(); ++window) {
+            if (direct) {
+                desktop.SetVisible(*window, true);
+            } else {
+                desktop.SetVisibleAsync(*window, true);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 constexpr std::uint32_t kHotKeyModifiers = 0x0001; // MOD_ALT, and no other modifier
 constexpr std::uint32_t kHotKeyVirtualKey = 0x7B;  // VK_F12
@@ -34,6 +35,26 @@ class RequestsInFlight {
     std::unordered_map<desktop::WindowId, bool> asked_;
 };
 
+// Windows that the toggle hid along with a window it hid that owns them (a dialog the program has
+// open, say): the system leaves owned windows on the screen when their owner is hidden, which
+// would give the hidden program away. They are shown again with that window.
+class HiddenWithOwners {
+  public:
+    void Add(desktop::WindowId owner, desktop::WindowId owned);
+    // The windows hidden with this owner, in the order they were added; forgets them.
+    std::vector<desktop::WindowId> Take(desktop::WindowId owner);
+    std::size_t Count() const { return owned_.size(); }
+
+  private:
+    std::unordered_map<desktop::WindowId, std::vector<desktop::WindowId>> owned_;
+};
+
+// What the toggle keeps from one press to the next, for the life of the main window.
+struct ToggleMemory {
+    RequestsInFlight inFlight;
+    HiddenWithOwners hiddenWithOwners;
+};
+
 // Flips each ticked window on its own state, decided for all of them before any changes. A
 // window with a request in flight is in the state it was asked for; a request is taken to have
 // taken effect once the window reports that state, or once its program answers a probe (it has
@@ -47,5 +68,6 @@ class RequestsInFlight {
 // window whose program does not respond gets its show queued instead, never waited on.
 // A window under several ticked entries flips once for each of them, so it is asked at most
 // once: to change when the count is odd, not at all when it is even.
-void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items,
-                         RequestsInFlight& inFlight);
+// The visible windows that a hidden window owns, directly or through one another, are hidden
+// with it, unless they are ticked themselves, and come back with it, above it.
+void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory);

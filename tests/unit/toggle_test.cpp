@@ -47,7 +47,7 @@ struct ToggleDesk {
     std::vector<WindowId> windows;
     std::vector<ProcessId> processes;
     TreeItemList list;
-    RequestsInFlight inFlight;
+    ToggleMemory memory;
 
     ToggleDesk(const std::vector<Target>& targets, const std::vector<EntrySetup>& entries) {
         for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -319,7 +319,7 @@ TEST(ToggleTickedWindows, HidesAtOnceThenShowsInListOrder) {
         t.desk.SetPauseLength(c.pause);
         const TreeItemList before = t.list;
 
-        ToggleTickedWindows(t.desk, t.list, t.inFlight);
+        ToggleTickedWindows(t.desk, t.list, t.memory);
         EXPECT_EQ(t.Visibility(), c.whenReturned);
         const double tookMs = std::chrono::duration<double, std::milli>(t.desk.Now()).count();
         EXPECT_NEAR(tookMs, c.tookMs, 0.001);
@@ -363,14 +363,14 @@ TEST(ToggleTickedWindows, ASecondPressDuringTheWaitRunsAfterItOnTheStatesItLeft)
     std::vector<microseconds> pressesQueued;
     t.desk.At(milliseconds(10), [&] { pressesQueued.push_back(t.desk.Now()); });
 
-    ToggleTickedWindows(t.desk, t.list, t.inFlight);
+    ToggleTickedWindows(t.desk, t.list, t.memory);
     const microseconds firstReturned = t.desk.Now();
     const std::size_t firstRequests = t.desk.Requests().size();
     ASSERT_EQ(pressesQueued.size(), 1u) << "the press did not arrive during the wait";
     EXPECT_LT(pressesQueued.front(), firstReturned);
     EXPECT_EQ(t.Visibility(), "hhvv");
 
-    ToggleTickedWindows(t.desk, t.list, t.inFlight);
+    ToggleTickedWindows(t.desk, t.list, t.memory);
     for (std::size_t i = firstRequests; i < t.desk.Requests().size(); ++i) {
         EXPECT_GE(t.desk.Requests()[i].time, firstReturned) << "request " << i;
     }
@@ -608,7 +608,7 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
             }
             lastRequests = t.desk.Requests().size();
             lastStart = t.desk.Now();
-            ToggleTickedWindows(t.desk, t.list, t.inFlight);
+            ToggleTickedWindows(t.desk, t.list, t.memory);
         }
         const double tookMs =
             std::chrono::duration<double, std::milli>(t.desk.Now() - lastStart).count();
@@ -630,17 +630,18 @@ TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
     // Three windows that never report hidden: the wait runs to its limit.
     ToggleDesk t({{true, Answers::kHung}, {true, Answers::kHung}, {true, Answers::kHung}},
                  {{0}, {1}, {2}});
-    ToggleTickedWindows(t.desk, t.list, t.inFlight);
+    ToggleTickedWindows(t.desk, t.list, t.memory);
     EXPECT_EQ(t.desk.Now(), microseconds(kHideWaitLimit));
     EXPECT_EQ(t.desk.Pauses(), 50u) << "the time did not pass in pauses";
-    // Three decisions and three hides, then a check of one window per pause and one before
-    // the first: a still visible window makes checking the others pointless.
-    EXPECT_EQ(t.desk.Calls(), 3u + 3u + 50u + 51u);
+    // Three decisions and three hides, one walk of the windows for those they own (the walk and
+    // an owner for each of the three), then a check of one window per pause and one before the
+    // first: a still visible window makes checking the others pointless.
+    EXPECT_EQ(t.desk.Calls(), 3u + 3u + 1u + 3u + 50u + 51u);
 }
 
 TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
     ToggleDesk t({{true}, {false, Answers::kHung}, {false}}, {{0}, {1}, {2}});
-    ToggleTickedWindows(t.desk, t.list, t.inFlight);
+    ToggleTickedWindows(t.desk, t.list, t.memory);
     EXPECT_EQ(t.Visibility(), "hhv");
 
     t.desk.SetHung(t.processes[1], false);
@@ -648,7 +649,7 @@ TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
     EXPECT_EQ(t.desk.BlockingCallsOnHungWindows(), 0u);
 
     // Answering again, it is toggled at once like the others.
-    ToggleTickedWindows(t.desk, t.list, t.inFlight);
+    ToggleTickedWindows(t.desk, t.list, t.memory);
     EXPECT_EQ(t.Visibility(), "vhh");
     EXPECT_EQ(t.Asked(true, true), (std::vector<std::size_t>{1}));
     EXPECT_EQ(t.Asked(true, false), (std::vector<std::size_t>{2, 0}));
@@ -678,5 +679,81 @@ TEST(IsToggleHotKey, AcceptsExactlyAltWithF12) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsToggleHotKey(c.lParam), c.toggles) << c.name;
+    }
+}
+
+// What a program with a dialog open looks like: its main window, a dialog it owns, a window the
+// dialog owns, and a hidden owned window (a tooltip); another program's dialog beside them.
+TEST(ToggleTickedWindows, WindowsOwnedByAHiddenWindowGoAndComeBackWithIt) {
+    struct Case {
+        const char* name;
+        bool dialogTicked;                // the dialog has an entry of its own, ticked
+        std::string afterHide, afterShow; // main, dialog, its window, tooltip, other's dialog
+    };
+    const Case cases[] = {
+        {"only the main window ticked", false, "hhhhv", "vvvhv"},
+        {"the dialog ticked too", true, "hhhhv", "vvvhv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(10, u"editor.exe");
+        desk.AddProcess(20, u"other.exe");
+        const WindowId otherMain = desk.AddWindow(20, u"Other");
+        const WindowId main = desk.AddWindow(10, u"Editor");
+        const WindowId dialog = desk.AddWindow(10, u"Find", true, main);
+        const WindowId dialogsOwn = desk.AddWindow(10, u"Find options", true, dialog);
+        const WindowId tooltip = desk.AddWindow(10, u"", false, main);
+        const WindowId othersDialog = desk.AddWindow(20, u"Other's dialog", true, otherMain);
+        const std::vector<WindowId> watched = {main, dialog, dialogsOwn, tooltip, othersDialog};
+        const auto states = [&] {
+            std::string states;
+            for (WindowId window : watched) {
+                states += desk.Window(window)->visible ? 'v' : 'h';
+            }
+            return states;
+        };
+        TreeItemList list;
+        list.AddObject(u"editor", main);
+        list.SetState(0, State::csChecked);
+        if (c.dialogTicked) {
+            list.AddObject(u"find", dialog);
+            list.SetState(1, State::csChecked);
+        }
+        ToggleMemory memory;
+
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(states(), c.afterHide);
+        for (const desktop::VisibilityRequest& request : desk.Requests()) {
+            EXPECT_NE(request.window, tooltip) << "a hidden owned window was asked to change";
+            EXPECT_NE(request.window, othersDialog) << "another program's dialog was asked";
+        }
+        const std::size_t firstShow = desk.Requests().size();
+
+        // A rebuilt list keeps what the toggle remembers.
+        list.Clear();
+        list.AddObject(u"editor", main);
+        list.SetState(0, State::csChecked);
+        if (c.dialogTicked) {
+            list.AddObject(u"find", dialog);
+            list.SetState(1, State::csChecked);
+        }
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(states(), c.afterShow);
+        // The owner first, then its windows from the bottom up (the system's order is top
+        // first), so that each ends where it was.
+        std::vector<WindowId> shown;
+        for (std::size_t i = firstShow; i < desk.Requests().size(); ++i) {
+            EXPECT_TRUE(desk.Requests()[i].visible);
+            shown.push_back(desk.Requests()[i].window);
+        }
+        // A ticked dialog comes back by its own entry, with the window it owns.
+        const std::vector<WindowId> expected =
+            c.dialogTicked ? std::vector<WindowId>{main, dialog, dialogsOwn}
+                           : std::vector<WindowId>{main, dialogsOwn, dialog};
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(memory.hiddenWithOwners.Count(), 0u);
     }
 }
