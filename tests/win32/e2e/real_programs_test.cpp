@@ -292,8 +292,9 @@ class WineProgram {
     const ProgramKind& Kind() const { return kind_; }
 
     // Waits until the program shows its window with a title that has held for a while: some
-    // set the title after the window appears.
-    void WaitUntilReady() {
+    // set the title after the window appears. False when a scan would list another window of the
+    // program instead; why is in Refusal().
+    bool WaitUntilReady() {
         constexpr int kSteadyPolls = 10;
         int steady = 0;
         std::wstring title;
@@ -312,16 +313,21 @@ class WineProgram {
         if (!found || steady < kSteadyPolls) {
             throw std::runtime_error(std::string(kind_.name) + " showed no window");
         }
-        // Just after start, a console host can hold another unowned window above its console
-        // window for a while; the scan would list that one.
-        if (!WaitUntil([&] { return FirstUnownedWindowOf(ProcessOf(found)) == found; })) {
-            throw std::runtime_error(std::string(kind_.name) +
-                                     ": a scan would not find the window shown; its windows:\n" +
-                                     Utf8(DescribeWindows(TopLevelWindowsOf(ProcessOf(found)))));
+        // A console host can hold another unowned window (its OLE window, hidden) above its
+        // console window, for a while or for good; the scan would list that one.
+        constexpr DWORD kScanPatienceMs = 5000;
+        if (!WaitUntil([&] { return FirstUnownedWindowOf(ProcessOf(found)) == found; },
+                       kScanPatienceMs)) {
+            refusal_ = std::string(kind_.name) +
+                       ": a scan would not find the window shown; its windows:\n" +
+                       Utf8(DescribeWindows(TopLevelWindowsOf(ProcessOf(found))));
+            return false;
         }
         window_ = found;
         windowProcess_.reset(OpenProcess(SYNCHRONIZE, FALSE, ProcessOf(window_)));
+        return true;
     }
+    const std::string& Refusal() const { return refusal_; }
 
     HWND Window() const { return window_; }
     DWORD WindowProcessId() const { return ProcessOf(window_); }
@@ -372,6 +378,7 @@ class WineProgram {
     UniqueKernelHandle process_;
     DWORD processId_ = 0;
     HWND window_ = nullptr;
+    std::string refusal_;
     UniqueKernelHandle windowProcess_;
 };
 
@@ -396,8 +403,19 @@ class RealProgramsTest : public testing::Test {
         for (const ProgramKind& kind : kinds) {
             programs_.push_back(std::make_unique<WineProgram>(kind));
         }
+        // Where a start leaves the program's window out of a scan's reach, the program is
+        // started again: the rule of the scan is what it is, and the tests need that window.
+        constexpr int kStarts = 3;
         for (auto& program : programs_) {
-            program->WaitUntilReady();
+            for (int start = 1; !program->WaitUntilReady(); ++start) {
+                if (start == kStarts) {
+                    throw std::runtime_error(program->Refusal() + "(started " +
+                                             std::to_string(kStarts) + " times)");
+                }
+                const ProgramKind kind = program->Kind();
+                program.reset();
+                program = std::make_unique<WineProgram>(kind);
+            }
         }
     }
 
@@ -696,10 +714,9 @@ TEST_F(RealProgramsTest, AProgramThatEndsWhileTickedIsPassedOverInSilence) {
 }
 
 // A dialog left open by a program that the user hides would give the program away, so it goes
-// with its owner and comes back with it, above it.
-// Disabled: the toggle hides only the ticked window, and the system leaves the windows it owns on
-// the screen (run it with --gtest_also_run_disabled_tests to see the Find dialog stay).
-TEST_F(RealProgramsTest, DISABLED_AnOwnedDialogHidesAndComesBackWithItsOwner) {
+// with its owner and comes back with it, above it. (The system leaves owned windows on the screen
+// when their owner is hidden.)
+TEST_F(RealProgramsTest, AnOwnedDialogHidesAndComesBackWithItsOwner) {
     StartPrograms({Notepad(), Minesweeper()});
     const HWND notepad = ProgramNamed("Notepad").Window();
     ASSERT_TRUE(MakeSteadyForeground(notepad));
