@@ -92,13 +92,18 @@ constexpr int kMaxOwnerChain = 16;
 
 // The visible windows owned, directly or through one another, by a window being hidden, each
 // with that window, in the system's order (topmost first). Windows ticked themselves are left to
-// their own entries.
+// their own entries. Each question is a call to the window system, which the programs hiding
+// their windows are busy with meanwhile: a window being hidden needs none, and a hidden one no
+// more than that it is hidden (most windows of a desktop are).
 std::vector<std::pair<WindowId, WindowId>>
 OwnedWindowsToHide(desktop::Desktop& desktop, const std::unordered_set<WindowId>& hiding,
                    const std::unordered_set<WindowId>& ticked) {
     std::vector<WindowId> ownedWindows;
     std::unordered_map<WindowId, WindowId> owners;
     desktop.EnumWindows([&](WindowId window) {
+        if (hiding.count(window) != 0 || !desktop.IsVisible(window)) {
+            return true;
+        }
         const WindowId owner = desktop.Owner(window);
         if (owner != 0) {
             ownedWindows.push_back(window);
@@ -111,13 +116,14 @@ OwnedWindowsToHide(desktop::Desktop& desktop, const std::unordered_set<WindowId>
         if (ticked.count(window) != 0) {
             continue;
         }
+        // Up the chain of visible owned windows to one being hidden, if any.
         WindowId owner = owners[window];
         for (int step = 0; step < kMaxOwnerChain && owner != 0 && hiding.count(owner) == 0;
              ++step) {
             const auto next = owners.find(owner);
             owner = next == owners.end() ? 0 : next->second;
         }
-        if (hiding.count(owner) != 0 && desktop.IsVisible(window)) {
+        if (owner != 0 && hiding.count(owner) != 0) {
             toHide.emplace_back(window, owner);
         }
     }
@@ -167,25 +173,31 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
         (decision.visible ? toHide : toShow).push_back(decision);
     }
 
+    std::unordered_set<WindowId> hiding;
+    for (const Decision& hide : toHide) {
+        hiding.insert(hide.window);
+    }
+    // Looked for before any request: while programs hide windows, every question to the window
+    // system waits behind their work (several times as long), and makes them wait.
+    const std::vector<std::pair<WindowId, WindowId>> ownedToHide =
+        hiding.empty() ? std::vector<std::pair<WindowId, WindowId>>{}
+                       : OwnedWindowsToHide(desktop, hiding, ticked);
+
     // An asynchronous request never blocks, so a busy program cannot hold up the others. Each
     // stays in flight until its window reports hidden. A stalled window is not waited for: it
     // reports hidden already, with the show it was asked for still on its way before the hide.
+    // The windows they own follow, queued behind them in their programs.
     std::vector<WindowId> awaited;
-    std::unordered_set<WindowId> hiding;
     for (const Decision& hide : toHide) {
         desktop.SetVisibleAsync(hide.window, false);
         inFlight.Ask(hide.window, false);
-        hiding.insert(hide.window);
         if (!hide.stalled) {
             awaited.push_back(hide.window);
         }
     }
-    // Looked for while the programs are busy hiding the windows asked first; queued behind them.
-    if (!hiding.empty()) {
-        for (const auto& [owned, owner] : OwnedWindowsToHide(desktop, hiding, ticked)) {
-            desktop.SetVisibleAsync(owned, false);
-            memory.hiddenWithOwners.Add(owner, owned);
-        }
+    for (const auto& [owned, owner] : ownedToHide) {
+        desktop.SetVisibleAsync(owned, false);
+        memory.hiddenWithOwners.Add(owner, owned);
     }
     if (!awaited.empty()) {
         const std::size_t hidden = WaitUntilHidden(desktop, awaited);
