@@ -382,14 +382,6 @@ class WineProgram {
     UniqueKernelHandle windowProcess_;
 };
 
-// The thread's keyboard focus, read from another process.
-HWND FocusOf(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
-}
-
 class RealProgramsTest : public testing::Test {
   protected:
     void TearDown() override {

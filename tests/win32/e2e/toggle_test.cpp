@@ -6,6 +6,7 @@
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
 #include "tests/win32/support/target.h"
+#include "tests/win32/support/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ namespace {
 
 bool Visible(HWND window) {
     return IsWindowVisible(window) != FALSE;
-}
-
-// The thread's keyboard focus, read from another process.
-HWND FocusOf(HWND window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
 }
 
 // target_window.exe holding Alt+F12 for itself, started before the program under test.

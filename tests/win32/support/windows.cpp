@@ -59,4 +59,11 @@ std::vector<HWND> ChildWindows(HWND parent) {
     return windows;
 }
 
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
 } // namespace testing_support
