@@ -427,7 +427,10 @@ TEST_F(TenTargetsTest, AProgramBusyInAMessageHandlerHoldsUpNeitherThePressNorThe
     const std::vector<bool> before = Visibility();
     const std::vector<ShowCounts> countsBefore = Counts();
     ASSERT_TRUE(before[0]) << "the busy program's window is to be hidden";
-    targets_[0]->BeginBusy(windows_[0], 300);
+    // Long beside a press (tens of ms), so that a stall of the desktop's own (a slow focus
+    // change under load) cannot pass for waiting on the busy program; a press that waits on it
+    // waits the whole second.
+    targets_[0]->BeginBusy(windows_[0], 1000);
 
     program_->Click(kShowHide);
     // Read before anything else: the press has returned while the program is still busy.
