@@ -1,5 +1,8 @@
 # Windows build (MinGW-w64): the program, static and Unicode, and its tests under Wine.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Nothing asks a type at run time (no dynamic_cast, no typeid); the type information of every
+# polymorphic class would cost the 32-bit exe about 5 KB. Exceptions still carry their types.
+add_compile_options(-fno-rtti)
 # No time stamp in the PE header: the same sources give the same exe.
 add_link_options(-static -municode -Wl,--nxcompat,--dynamicbase -Wl,--no-insert-timestamp)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
