@@ -204,15 +204,6 @@ std::wstring DescribeWindows(const std::vector<HWND>& windows) {
     return description;
 }
 
-std::string Utf8(const std::wstring& text) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes,
-                        nullptr, nullptr);
-    return utf8;
-}
-
 // True when the window's program handles a message sent to it and gives its title back.
 bool Answers(HWND window, const std::wstring& title) {
     wchar_t text[256] = {};
@@ -320,7 +311,7 @@ class WineProgram {
                        kScanPatienceMs)) {
             refusal_ = std::string(kind_.name) +
                        ": a scan would not find the window shown; its windows:\n" +
-                       Utf8(DescribeWindows(TopLevelWindowsOf(ProcessOf(found))));
+                       Utf8Bytes(DescribeWindows(TopLevelWindowsOf(ProcessOf(found))));
             return false;
         }
         window_ = found;

@@ -142,15 +142,6 @@ bool ValidIn(UINT codePage, const std::string& bytes) {
                                static_cast<int>(bytes.size()), nullptr, 0) > 0;
 }
 
-std::string Utf8Bytes(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
 std::string Utf16Bytes(const std::wstring& text, bool bigEndian) {
     std::string bytes;
     for (wchar_t unit : text) {

@@ -17,6 +17,8 @@ std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
 // The size of the window's client area.
 SIZE ClientSize(HWND window);
+// The text as UTF-8 bytes.
+std::string Utf8Bytes(const std::wstring& text);
 // The keyboard focus of the window's thread, read from any process.
 HWND FocusOf(HWND window);
 // Direct and deeper children, in the system's order.
