@@ -48,6 +48,14 @@ class AnsiCodePage {
     virtual std::optional<std::u16string> DecodeStrictly(const std::string& bytes) const = 0;
 };
 
+// What the toggle leaves on a window it hides, as a property of the window itself: every later run
+// of the program reads it there, and it goes away with the window.
+enum class HiddenMark {
+    none,
+    ticked,    // hidden as a ticked window
+    withOwner, // hidden along with a window that owns it, to come back with that window
+};
+
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -68,6 +76,11 @@ class Desktop {
     virtual void SetVisibleAsync(WindowId window, bool visible) = 0;
     // False when the window's program does not answer within a short time.
     virtual bool IsResponding(WindowId window) = 0;
+    // The window's mark; none also when there is no such window.
+    virtual HiddenMark Mark(WindowId window) = 0;
+    // Sets the mark, or removes it (none). False when the system refuses (no such window, or a
+    // window of a program at a higher integrity level).
+    virtual bool SetMark(WindowId window, HiddenMark mark) = 0;
 
     // A steady clock for bounding waits.
     virtual std::chrono::microseconds Now() = 0;

@@ -152,7 +152,7 @@ WindowId FakeDesktop::AddWindow(ProcessId processId, const std::u16string& title
                                 WindowId owner) {
     const WindowId id = nextWindow_;
     nextWindow_ += 0x12;
-    windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}, {}});
+    windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}, {}, HiddenMark::none});
     windowIndex_[id] = windows_.size() - 1;
     return id;
 }
@@ -419,6 +419,31 @@ bool FakeDesktop::IsResponding(WindowId window) {
     }
     AdvanceTo(answer);
     return Find(window) != nullptr;
+}
+
+void FakeDesktop::SetMarkRefused(ProcessId id, bool refused) {
+    markRefused_.erase(std::remove(markRefused_.begin(), markRefused_.end(), id),
+                       markRefused_.end());
+    if (refused) {
+        markRefused_.push_back(id);
+    }
+}
+
+HiddenMark FakeDesktop::Mark(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w ? w->mark : HiddenMark::none;
+}
+
+bool FakeDesktop::SetMark(WindowId window, HiddenMark mark) {
+    Count();
+    FakeWindow* w = Find(window);
+    if (!w || std::find(markRefused_.begin(), markRefused_.end(), w->processId) !=
+                  markRefused_.end()) {
+        return false;
+    }
+    w->mark = mark;
+    return true;
 }
 
 void FakeDesktop::Pause() {

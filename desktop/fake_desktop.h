@@ -38,6 +38,7 @@ struct FakeWindow {
     std::vector<bool> queuedVisibility; // requests waiting for a hung program to recover
     // Requests of a program that answers late, with the time at which it processes each.
     std::vector<std::pair<std::chrono::microseconds, bool>> delayedVisibility;
+    HiddenMark mark = HiddenMark::none;
 };
 
 // One request to hide or show a window, as the desktop received it.
@@ -73,6 +74,8 @@ class FakeDesktop : public Desktop {
     // never before one sent earlier. Its probe fails when its answer would come at or after the
     // probe's timeout.
     void SetResponseDelay(ProcessId id, std::chrono::microseconds delay);
+    // The system refuses to mark the windows of this program (run at a higher integrity level).
+    void SetMarkRefused(ProcessId id, bool refused);
     // How long a pause lasts: 1 ms, or a tick of a coarse system clock.
     void SetPauseLength(std::chrono::microseconds length) { pauseLength_ = length; }
     // Runs the event when the desktop's time reaches the moment (during a call that waits).
@@ -109,6 +112,8 @@ class FakeDesktop : public Desktop {
     void SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
+    HiddenMark Mark(WindowId window) override;
+    bool SetMark(WindowId window, HiddenMark mark) override;
     std::chrono::microseconds Now() override { return now_; }
     void Pause() override;
     int CompareText(const std::u16string& a, const std::u16string& b) override;
@@ -140,6 +145,7 @@ class FakeDesktop : public Desktop {
     std::vector<FakeWindow> windows_;
     std::unordered_map<WindowId, std::size_t> windowIndex_; // id -> position in windows_
     std::vector<ProcessId> hung_;
+    std::vector<ProcessId> markRefused_;
     std::map<std::u16string, FakeFile> files_;
     std::vector<std::u16string> openedFiles_;
     std::vector<WindowId> visibilityChanges_;

@@ -16,6 +16,9 @@ namespace desktop {
 
 namespace {
 
+// The name of the window property that holds a window's mark: HiddenMark's value, never 0.
+constexpr wchar_t kMarkProperty[] = L"Tarnwick Quobble hidden";
+
 // A window whose program does not answer within this time gets its change queued.
 constexpr UINT kResponseTimeoutMs = 50;
 
@@ -179,6 +182,27 @@ bool Win32Desktop::IsResponding(WindowId window) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(ToHwnd(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                                kResponseTimeoutMs, &result) != 0;
+}
+
+HiddenMark Win32Desktop::Mark(WindowId window) {
+    switch (reinterpret_cast<std::uintptr_t>(GetPropW(ToHwnd(window), kMarkProperty))) {
+    case static_cast<std::uintptr_t>(HiddenMark::ticked):
+        return HiddenMark::ticked;
+    case static_cast<std::uintptr_t>(HiddenMark::withOwner):
+        return HiddenMark::withOwner;
+    default:
+        return HiddenMark::none;
+    }
+}
+
+bool Win32Desktop::SetMark(WindowId window, HiddenMark mark) {
+    const HWND hwnd = ToHwnd(window);
+    if (mark == HiddenMark::none) {
+        RemovePropW(hwnd, kMarkProperty);
+        return IsWindow(hwnd) && GetPropW(hwnd, kMarkProperty) == nullptr;
+    }
+    return SetPropW(hwnd, kMarkProperty,
+                    reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(mark))) != FALSE;
 }
 
 std::chrono::microseconds Win32Desktop::Now() {

@@ -25,6 +25,8 @@ class Win32Desktop : public Desktop {
     void SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
+    HiddenMark Mark(WindowId window) override;
+    bool SetMark(WindowId window, HiddenMark mark) override;
     std::chrono::microseconds Now() override;
     void Pause() override;
     int CompareText(const std::u16string& a, const std::u16string& b) override;
