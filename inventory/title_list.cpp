@@ -222,9 +222,8 @@ bool AddWindowTitled(desktop::Desktop& desktop, TreeItems& items, const std::u16
 }
 
 // The titles looked up last in one pass, one per reading. A title looked up again finds the same
-// window, which was missing or listed then, so it is passed over: a run of one line (a file of
-// nothing but breaks, say) costs one lookup per reading, and a line that reads the same both
-// ways costs one.
+// window, which was missing or listed then, so it is passed over: a run of one line costs one
+// lookup per reading, and a line that reads the same both ways costs one.
 class RecentTitles {
   public:
     explicit RecentTitles(std::size_t count) : titles_(count) {}
@@ -279,7 +278,9 @@ void AddTitleListWindow(desktop::Desktop& desktop, TreeItems& items,
                 continue;
             }
             more = true;
-            if (recent.Contains(line)) {
+            // An empty line names no window: almost every desktop has untitled helper windows,
+            // and a blank line or a break at the end is how people write such files.
+            if (line.empty() || recent.Contains(line)) {
                 continue;
             }
             if (AddWindowTitled(desktop, items, recent.Add(line))) {

@@ -235,17 +235,44 @@ TEST_F(TitleListTest, TheFirstDefaultLineComesFirst) {
     EXPECT_FALSE(desktop.FileExists(kConfigPath)); // nothing was written
 }
 
-TEST_F(TitleListTest, OneLineBreakIsOneEmptyTitleAndNoDefaults) {
-    desktop.AddProcess(10, u"chat.exe");
-    desktop.AddWindow(10, u"Ossaline");
-    desktop.PutFile(kConfigPath, "\r\n");
-    Add();
-    EXPECT_EQ(items.Count(), 0u); // no window has the empty title yet
-
-    const WindowId untitled = desktop.AddWindow(10, u"");
-    Add();
-    ASSERT_EQ(Windows(items), std::vector<WindowId>{untitled});
-    EXPECT_EQ(items.Item(0).text, Entry(u"chat.exe", u"", 10, untitled));
+// Untitled windows are everywhere (helper windows of the system and of programs): an empty line
+// must not pick one of them, and a file of nothing but breaks is still a file, not the defaults.
+TEST_F(TitleListTest, AnEmptyLineNamesNoWindow) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::u16string> added; // the title of the window added, if any
+    };
+    const Case cases[] = {
+        {"a line break alone", "\r\n", std::nullopt},
+        {"only breaks, every kind", "\n\r\n\r\r\n\n", std::nullopt},
+        {"a comment, a blank line, a title", "// chats\r\n\r\nChat\r\n", u"Chat"},
+        {"blank lines before the title", "\n\n\nChat", u"Chat"},
+        {"breaks after the title", "Missing\r\n\r\nChat\r\n\r\n\r\n", u"Chat"},
+        {"a line of spaces is still a title", "\r\n  \r\nChat", u"  "},
+        {"UTF-16 with a mark", "\xFF\xFE\r\0\n\0\r\0\n\0C\0h\0a\0t\0"s, u"Chat"},
+        {"UTF-8 with a mark and blank lines only", "\xEF\xBB\xBF\r\n\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FakeDesktop fresh(936);
+        fresh.AddProcess(10, u"chat.exe");
+        // Above the named ones, as the system's helper windows stand.
+        fresh.AddWindow(10, u"", false);
+        fresh.AddWindow(10, u"");
+        const WindowId chat = fresh.AddWindow(10, u"Chat");
+        const WindowId spaces = fresh.AddWindow(10, u"  ");
+        fresh.AddWindow(10, u"Ossaline");
+        fresh.PutFile(kConfigPath, c.bytes);
+        TreeItemList list;
+        AddTitleListWindow(fresh, list, kExeDirectory);
+        if (!c.added) {
+            EXPECT_EQ(list.Count(), 0u) << c.name;
+            continue;
+        }
+        ASSERT_EQ(list.Count(), 1u) << c.name;
+        EXPECT_EQ(list.Item(0).data, *c.added == u"Chat" ? chat : spaces) << c.name;
+        EXPECT_EQ(list.Item(0).text, Entry(u"chat.exe", *c.added, 10, list.Item(0).data)) << c.name;
+    }
 }
 
 TEST_F(TitleListTest, OnlyTheFirstMatchingLineInFileOrderAddsAnEntry) {
@@ -484,7 +511,7 @@ TEST(TitleListReadings, EachLineIsTriedInEveryReadingInFileOrder) {
          "Missing\r\n" + xuexi + "\n" + xuexi + "\n\n\nMissing",
          {},
          {},
-         {u"Missing", u"学习", xuexiAsUtf8, u"", u"Missing"},
+         {u"Missing", u"学习", xuexiAsUtf8, u"Missing"},
          std::nullopt},
         {"a file with a line that is no UTF-8 is not read as UTF-8",
          xuexi + "\n\xB4\xB0\xBF\xDA",

@@ -412,6 +412,50 @@ TEST_F(TitleListTest, OnlyTheFirstLineThatAddsAWindowCountsAndRefreshReadsTheFil
     }
 }
 
+// Untitled helper windows are on every desktop (the shell's, every program's): an empty line
+// must pick none of them, however the file's lines are broken.
+TEST_F(TitleListTest, BlankLinesNameNoWindowAndAFileOfThemUsesNoDefaults) {
+    TargetProgram target({{L"Blank line chat", false}, {L"Ossaline", false}, {L"Blank line main"}});
+    const ScanView view = ViewOf(target);
+    ASSERT_NE(view.listed, nullptr);
+    ASSERT_EQ(view.missed.size(), 2u);
+    const HWND chat = target.Window(L"Blank line chat");
+    const HWND sample = target.Window(L"Ossaline"); // a default title
+    ASSERT_TRUE(chat && sample);
+
+    struct Step {
+        const char* what;
+        std::string file;
+        HWND added; // nullptr: no window from the file
+    };
+    const Step steps[] = {
+        {"a comment, a blank line, then the title",
+         "// \xC1\xC4\xCC\xEC\r\n\r\nBlank line chat\r\n", chat},
+        {"nothing but breaks: no window, and no defaults either", "\r\n\r\n\n\r", nullptr},
+        {"a break at the very end, after a missing title", "No such window\r\n\r\n", nullptr},
+    };
+    const std::wstring exe = CopyProgram();
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.what);
+        Folder().Write(L"Config.txt", step.file);
+        if (i == 0) {
+            Start(exe);
+        } else {
+            ASSERT_TRUE(ClickAndWait(kRefresh)) << "Refresh did not finish";
+        }
+        const std::vector<TreeEntry> list = program_->List().Entries();
+        EXPECT_EQ(CountFor(list, view.listed), 1u) << Describe(list);
+        EXPECT_EQ(CountFor(list, chat), step.added == chat ? 1u : 0u) << Describe(list);
+        EXPECT_EQ(CountFor(list, sample), 0u) << Describe(list);
+        for (const TreeEntry& entry : list) {
+            EXPECT_EQ(entry.text.find(L", [], "), std::wstring::npos)
+                << "an untitled window was listed:\n"
+                << Describe(list);
+        }
+    }
+}
+
 TEST_F(TitleListTest, AFileHeldOpenByAnotherProgramShowsTheErrorAndTheProgramGoesOn) {
     TargetProgram target({{L"Locked list chat", false}, {L"Locked list main"}});
     const ScanView view = ViewOf(target);
