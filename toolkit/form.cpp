@@ -64,6 +64,14 @@ void TControl::Layout(UINT dpi) {
           anchors_ & akRight, x, width);
     place(design_.top, design_.height, parentDesign.height, client.bottom, anchors_ & akTop,
           anchors_ & akBottom, y, height);
+    // Text takes the size it needs at this DPI: its font does not scale exactly as the design.
+    if (SIZE content{}; ContentSize(content)) {
+        width = content.cx;
+        height = content.cy;
+    }
+    if (after_) {
+        x = std::max(x, static_cast<int>(after_->placed_.right));
+    }
     const RECT wanted{x, y, x + width, y + height};
     if (EqualRect(&wanted, &placed_)) {
         return;

@@ -5,6 +5,7 @@
 // with the functions of this Windows and once more as Windows 7 SP1 without them
 // (WITHOUT_NEWER_FUNCTIONS), where the form reads the DPI and its frame the older way.
 #include "forms/Unit1.h"
+#include "forms/Unit2.h"
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
 #include "tests/win32/support/without_newer_functions.h"
@@ -68,6 +69,27 @@ RECT FrameOf(HWND window) {
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     return {client.left - outer.left, client.top - outer.top, outer.right - client.right,
             outer.bottom - client.bottom};
+}
+
+// The size the control's text takes in the control's own font.
+SIZE TextExtent(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
 }
 
 // Returns once the window's rectangle has held still for a while: the window manager answers
@@ -169,6 +191,7 @@ class FormsDpiTest : public testing::Test {
         }
         toolkit::Application.Initialize();
         toolkit::Application.CreateForm(Form1);
+        toolkit::Application.CreateForm(AboutBox);
         Form1->Show();
     }
 
@@ -240,4 +263,57 @@ TEST_F(FormsDpiTest, TheApplicationsThreadIsInASingleThreadedApartment) {
         CoUninitialize();
     }
     EXPECT_EQ(multiThreaded, RPC_E_CHANGED_MODE);
+}
+
+// The About box's labels take the size of their texts at every DPI, not their designed size
+// scaled: the font does not grow exactly with the scale. None runs into a neighbour or over the
+// panel's bevel.
+TEST_F(FormsDpiTest, TheAboutBoxLabelsFitTheirTextsAfterEveryDpiChange) {
+    AboutBox->Show();
+    const HWND box = AboutBox->Handle();
+    ASSERT_TRUE(WaitUntilSteady(box));
+    const RECT frame = FrameOf(box);
+    RECT start{};
+    GetWindowRect(box, &start);
+    const HWND name = AboutBox->ProductName.Handle();
+    const HWND version = AboutBox->RzVersionInfoStatus1.Handle();
+    const HWND contact = AboutBox->Label1.Handle();
+    const UINT systemDpi = ExpectedDpi();
+    // Up to 150 %, then back to the screen's DPI.
+    for (const UINT dpi : {144u, systemDpi}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const auto scaled = [dpi](int length) { return toolkit::ScaleForDpi(length, dpi); };
+        RECT suggested{start.left, start.top, start.left + frame.left + scaled(298) + frame.right,
+                       start.top + frame.top + scaled(313) + frame.bottom};
+        SendMessageW(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(AboutBox->Dpi(), dpi);
+
+        for (const HWND label : {name, contact}) {
+            SCOPED_TRACE(label == name ? "product name" : "contact line");
+            EXPECT_EQ(FontHeight(label), LayoutAt(dpi)->fontHeight);
+            const SIZE text = TextExtent(label);
+            const Box placed = BoxInParent(label);
+            EXPECT_GE(placed.width, text.cx) << "the text is cut";
+            EXPECT_GE(placed.height, text.cy) << "the text is cut";
+        }
+        const Box nameBox = BoxInParent(name), versionBox = BoxInParent(version),
+                  contactBox = BoxInParent(contact);
+        EXPECT_EQ(nameBox.left, scaled(12));
+        EXPECT_EQ(nameBox.top, scaled(12));
+        EXPECT_EQ(contactBox.left, scaled(12));
+        EXPECT_EQ(contactBox.top, scaled(31));
+        EXPECT_LE(nameBox.left + nameBox.width, versionBox.left)
+            << "the product name runs into the version";
+        EXPECT_FALSE(Overlap(nameBox, contactBox));
+        EXPECT_FALSE(Overlap(versionBox, contactBox));
+        RECT panel{};
+        GetClientRect(AboutBox->Panel2.Handle(), &panel);
+        // The panel's raised bevel takes its outermost pixel on each side.
+        for (const Box& placed : {nameBox, versionBox, contactBox}) {
+            EXPECT_LE(placed.left + placed.width, panel.right - 1) << "over the panel's bevel";
+            EXPECT_LE(placed.top + placed.height, panel.bottom - 1) << "over the panel's bevel";
+        }
+    }
+    AboutBox->Hide();
 }
