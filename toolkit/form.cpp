@@ -444,6 +444,15 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_GETMINMAXINFO:
+        if (settings_.minClientWidth || settings_.minClientHeight) {
+            const RECT outer = OuterRectFor(ScaleForDpi(settings_.minClientWidth, dpi_),
+                                            ScaleForDpi(settings_.minClientHeight, dpi_));
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+            return 0;
+        }
+        break;
     }
     return DefWindowProcW(Handle(), message, wParam, lParam);
 }

@@ -84,6 +84,8 @@ struct FormSettings {
     DesignRect bounds; // left and top of the window; width and height of the client area
     BorderStyle border = BorderStyle::bsSizeable;
     Position position = Position::poDesigned;
+    // The smallest client area the user can size the window to, at 96 DPI; 0: no limit.
+    int minClientWidth = 0, minClientHeight = 0;
     int fontHeight = -11; // pixels at 96 DPI; negative: character height
     // A form that starts hidden can make its window when it is first shown, which keeps that
     // work out of the program's start.

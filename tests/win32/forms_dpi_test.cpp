@@ -317,3 +317,59 @@ TEST_F(FormsDpiTest, TheAboutBoxLabelsFitTheirTextsAfterEveryDpiChange) {
     }
     AboutBox->Hide();
 }
+
+// Sized down as far as it goes, at the screen's DPI and at 150 %: the four buttons side by side
+// without overlapping, and the list still shows a few whole rows, with both its scroll bars.
+TEST_F(FormsDpiTest, TheMainFormCannotBeMadeTooSmallForItsControls) {
+    const HWND main = Form1->Handle();
+    const HWND tree = Form1->RzCheckTree1.Handle();
+    for (int i = 0; i < 12; ++i) {
+        Form1->RzCheckTree1.AddObject(u"进程: a program with a long file name.exe, [a window "
+                                      u"title long enough to scroll sideways], 进程ID：1234, "
+                                      u"窗体ID:5678",
+                                      0);
+    }
+    const RECT frame = FrameOf(main);
+    RECT start{};
+    GetWindowRect(main, &start);
+    const UINT systemDpi = ExpectedDpi();
+    for (const UINT dpi : {systemDpi, 144u, systemDpi}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const auto scaled = [dpi](int length) { return toolkit::ScaleForDpi(length, dpi); };
+        const Layout& layout = *LayoutAt(dpi);
+        RECT suggested{start.left, start.top,
+                       start.left + frame.left + layout.client.cx + frame.right,
+                       start.top + frame.top + layout.client.cy + frame.bottom};
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(Form1->Dpi(), dpi);
+
+        // What dragging the frame down to 180 x 120 asks for.
+        SetWindowPos(main, nullptr, 0, 0, 180, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The four buttons of 75 and the margins of 8 with gaps of 5 between them; the margins
+        // of 8 above the list and 48 below it, around the list's own minimum of 80.
+        const SIZE least{scaled(8 + 4 * 75 + 3 * 5 + 8), scaled(8 + 80 + 48)};
+        const SIZE client = ClientSize(main);
+        if (dpi == systemDpi) {
+            // The frame a sent DPI change leaves as it was matches the DPI only here.
+            EXPECT_EQ(client.cx, least.cx);
+            EXPECT_EQ(client.cy, least.cy);
+        } else {
+            EXPECT_GE(client.cx, least.cx);
+            EXPECT_GE(client.cy, least.cy);
+        }
+        const HWND buttons[] = {Form1->Button1.Handle(), Form1->Button2.Handle(),
+                                Form1->Button3.Handle(), Form1->Button4.Handle()};
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            for (std::size_t j = i + 1; j < std::size(buttons); ++j) {
+                EXPECT_FALSE(Overlap(BoxInParent(buttons[i]), BoxInParent(buttons[j])))
+                    << "buttons " << i << " and " << j;
+            }
+            EXPECT_FALSE(Overlap(BoxInParent(buttons[i]), BoxInParent(tree))) << "button " << i;
+        }
+        EXPECT_GE(SendMessageW(tree, TVM_GETVISIBLECOUNT, 0, 0), 3)
+            << "item height " << SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0) << ", list "
+            << BoxInParent(tree).height;
+    }
+    Form1->RzCheckTree1.Clear();
+}
