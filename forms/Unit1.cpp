@@ -12,11 +12,18 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// Three rows of the list at 96 DPI, with its border and a horizontal scroll bar.
+constexpr int kListMinHeight = 80;
+
 FormSettings MainFormSettings() {
     FormSettings settings;
     settings.className = u"TForm1";
     settings.caption = u"Tarnwick Quobble";
     settings.bounds = {318, 273, 591, 473};
+    // No narrower than the four buttons side by side with the designed gaps between them, and
+    // no lower than the list with a few rows above the buttons.
+    settings.minClientWidth = 8 + 75 + 5 + 75 + 5 + 75 + 5 + 75 + 8;
+    settings.minClientHeight = 8 + kListMinHeight + 48;
     return settings;
 }
 

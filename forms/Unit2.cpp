@@ -50,6 +50,9 @@ TAboutBox::TAboutBox(TApplication& application)
       RzVersionInfoStatus1(*this, &Panel2, {108 + 3, 8, 73 - 3, 21}, RzVersionInfo1,
                            TRzVersionInfoField::vifFileVersion),
       Label1(*this, &Panel2, {12, 31, 139, 14}, kContactLine) {
+    // The product name is sized to its text, which at some DPIs runs past its designed width:
+    // the version beside it moves right rather than be drawn over.
+    RzVersionInfoStatus1.PlaceAfter(ProductName);
     OnCreate = [this] { FormCreate(); };
 }
 

@@ -184,6 +184,16 @@ void TApplication::Restore() {
     }
 }
 
+void TApplication::BringToFront() {
+    HWND front = MainForm() ? MainForm()->Handle() : Handle();
+    for (const auto& form : forms_) {
+        if (form->IsModal() && form->Visible()) {
+            front = form->Handle();
+        }
+    }
+    SetForegroundWindow(front);
+}
+
 void TApplication::HandleException() {
     std::u16string message;
     try {

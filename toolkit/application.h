@@ -43,6 +43,9 @@ class TApplication {
     void Minimize();
     void Restore();
     bool IsMinimized() const;
+    // Makes the form the user works in the foreground window: a modal form that is shown, else
+    // the main form.
+    void BringToFront();
 
     HWND Handle() const { return window_.get(); }
     HICON Icon() const { return icon_; }

@@ -126,21 +126,22 @@ void TLabel::SetCaption(const std::u16string& caption) {
     caption_ = caption;
     if (Handle()) {
         SetWindowTextW(Handle(), desktop::Wide(caption_));
-        AfterCreate();
+        Layout(Form().Dpi());
     }
 }
 
-void TLabel::AfterCreate() {
-    if (!autoSize_) {
-        return;
+bool TLabel::ContentSize(SIZE& size) const {
+    if (!autoSize_ || !Handle()) {
+        return false;
     }
+    // Measured with the form's font, which is the one for the current DPI even while the label
+    // is still being handed it.
     const HDC dc = GetDC(Handle());
     const HGDIOBJ old = SelectObject(dc, Form().Font());
-    SIZE size{};
     GetTextExtentPoint32W(dc, desktop::Wide(caption_), static_cast<int>(caption_.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(Handle(), dc);
-    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    return true;
 }
 
 TMemo::TMemo(TForm& form, TControl* parent, DesignRect rect, std::u16string text)

@@ -64,7 +64,7 @@ class TLabel : public TControl {
 
   protected:
     WindowClass Class() const override;
-    void AfterCreate() override;
+    bool ContentSize(SIZE& size) const override;
 
   private:
     std::u16string caption_;

@@ -17,6 +17,27 @@ int ScaleForDpi(int value, UINT dpi) {
     return MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
 }
 
+namespace {
+
+// Where a window of this size, meant to be at `wanted`, goes: there if it lies inside the work
+// area of the monitor it would open on, else moved (not resized) into that work area, and to
+// its top left corner where it is larger.
+POINT PlaceInWorkArea(const RECT& wanted) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return {wanted.left, wanted.top};
+    }
+    const RECT& work = monitor.rcWork;
+    const auto fit = [](LONG start, LONG size, LONG areaStart, LONG areaEnd) {
+        return std::max(areaStart, std::min(start, areaEnd - size));
+    };
+    return {fit(wanted.left, wanted.right - wanted.left, work.left, work.right),
+            fit(wanted.top, wanted.bottom - wanted.top, work.top, work.bottom)};
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // TControl
 
@@ -64,6 +85,14 @@ void TControl::Layout(UINT dpi) {
           anchors_ & akRight, x, width);
     place(design_.top, design_.height, parentDesign.height, client.bottom, anchors_ & akTop,
           anchors_ & akBottom, y, height);
+    // Text takes the size it needs at this DPI: its font does not scale exactly as the design.
+    if (SIZE content{}; ContentSize(content)) {
+        width = content.cx;
+        height = content.cy;
+    }
+    if (after_) {
+        x = std::max(x, static_cast<int>(after_->placed_.right));
+    }
     const RECT wanted{x, y, x + width, y + height};
     if (EqualRect(&wanted, &placed_)) {
         return;
@@ -138,14 +167,29 @@ void TForm::HandleNeeded() {
     const int clientWidth = ScaleForDpi(settings_.bounds.width, dpi_);
     const int clientHeight = ScaleForDpi(settings_.bounds.height, dpi_);
     const RECT outer = WindowRectForClient(newer, clientWidth, clientHeight, style, exStyle, dpi_);
-    CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style,
-                    settings_.bounds.left, settings_.bounds.top, outer.right - outer.left,
-                    outer.bottom - outer.top, application_.Handle(), nullptr, instance, this);
+    // A designed place is kept where the window fits the screen there; on a smaller screen the
+    // window would reach under the task bar or past the bottom edge.
+    const POINT at = settings_.position == Position::poDesigned
+                         ? PlaceInWorkArea({settings_.bounds.left, settings_.bounds.top,
+                                            settings_.bounds.left + outer.right - outer.left,
+                                            settings_.bounds.top + outer.bottom - outer.top})
+                         : POINT{settings_.bounds.left, settings_.bounds.top};
+    CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style, at.x, at.y,
+                    outer.right - outer.left, outer.bottom - outer.top, application_.Handle(),
+                    nullptr, instance, this);
     RECT client{};
     GetClientRect(Handle(), &client);
     const UINT dpi = DpiOfWindow(newer, Handle());
     if (dpi != dpi_ || client.right != clientWidth || client.bottom != clientHeight) {
         ApplyDpi(dpi);
+        if (settings_.position == Position::poDesigned) {
+            // Sized anew for its monitor's DPI: it must still fit there.
+            RECT now{};
+            GetWindowRect(Handle(), &now);
+            const POINT fitted = PlaceInWorkArea(now);
+            SetWindowPos(Handle(), nullptr, fitted.x, fitted.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
     for (TControl* control : controls_) {
         control->CreateHandle();
@@ -400,6 +444,15 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_GETMINMAXINFO:
+        if (settings_.minClientWidth || settings_.minClientHeight) {
+            const RECT outer = OuterRectFor(ScaleForDpi(settings_.minClientWidth, dpi_),
+                                            ScaleForDpi(settings_.minClientHeight, dpi_));
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+            return 0;
+        }
+        break;
     }
     return DefWindowProcW(Handle(), message, wParam, lParam);
 }

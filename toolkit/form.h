@@ -48,6 +48,9 @@ class TControl {
     virtual bool Notify(NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
     // The button that Enter presses when the focused control does not take Enter itself.
     virtual bool IsDefault() const { return false; }
+    // Keeps this control's left edge at or right of `before`'s right edge (a sibling laid out
+    // earlier), for text that can grow past its designed width.
+    void PlaceAfter(const TControl& before) { after_ = &before; }
 
   protected:
     struct WindowClass {
@@ -58,12 +61,16 @@ class TControl {
     };
     virtual WindowClass Class() const = 0;
     virtual void AfterCreate() {}
+    // The size the control's content needs with the form's current font, which it takes instead
+    // of its designed size; false to keep the designed size.
+    virtual bool ContentSize(SIZE& /*size*/) const { return false; }
 
   private:
     TForm& form_;
     TControl* parent_;
     DesignRect design_;
     unsigned anchors_;
+    const TControl* after_ = nullptr;
     desktop::UniqueWindow handle_;
     RECT placed_{}; // where it was last put, in its parent's client coordinates
 };
@@ -77,6 +84,8 @@ struct FormSettings {
     DesignRect bounds; // left and top of the window; width and height of the client area
     BorderStyle border = BorderStyle::bsSizeable;
     Position position = Position::poDesigned;
+    // The smallest client area the user can size the window to, at 96 DPI; 0: no limit.
+    int minClientWidth = 0, minClientHeight = 0;
     int fontHeight = -11; // pixels at 96 DPI; negative: character height
     // A form that starts hidden can make its window when it is first shown, which keeps that
     // work out of the program's start.

@@ -5,6 +5,7 @@
 // with the functions of this Windows and once more as Windows 7 SP1 without them
 // (WITHOUT_NEWER_FUNCTIONS), where the form reads the DPI and its frame the older way.
 #include "forms/Unit1.h"
+#include "forms/Unit2.h"
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
 #include "tests/win32/support/without_newer_functions.h"
@@ -68,6 +69,27 @@ RECT FrameOf(HWND window) {
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     return {client.left - outer.left, client.top - outer.top, outer.right - client.right,
             outer.bottom - client.bottom};
+}
+
+// The size the control's text takes in the control's own font.
+SIZE TextExtent(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
 }
 
 // Returns once the window's rectangle has held still for a while: the window manager answers
@@ -169,6 +191,7 @@ class FormsDpiTest : public testing::Test {
         }
         toolkit::Application.Initialize();
         toolkit::Application.CreateForm(Form1);
+        toolkit::Application.CreateForm(AboutBox);
         Form1->Show();
     }
 
@@ -240,4 +263,113 @@ TEST_F(FormsDpiTest, TheApplicationsThreadIsInASingleThreadedApartment) {
         CoUninitialize();
     }
     EXPECT_EQ(multiThreaded, RPC_E_CHANGED_MODE);
+}
+
+// The About box's labels take the size of their texts at every DPI, not their designed size
+// scaled: the font does not grow exactly with the scale. None runs into a neighbour or over the
+// panel's bevel.
+TEST_F(FormsDpiTest, TheAboutBoxLabelsFitTheirTextsAfterEveryDpiChange) {
+    AboutBox->Show();
+    const HWND box = AboutBox->Handle();
+    ASSERT_TRUE(WaitUntilSteady(box));
+    const RECT frame = FrameOf(box);
+    RECT start{};
+    GetWindowRect(box, &start);
+    const HWND name = AboutBox->ProductName.Handle();
+    const HWND version = AboutBox->RzVersionInfoStatus1.Handle();
+    const HWND contact = AboutBox->Label1.Handle();
+    const UINT systemDpi = ExpectedDpi();
+    // Up to 150 %, then back to the screen's DPI.
+    for (const UINT dpi : {144u, systemDpi}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const auto scaled = [dpi](int length) { return toolkit::ScaleForDpi(length, dpi); };
+        RECT suggested{start.left, start.top, start.left + frame.left + scaled(298) + frame.right,
+                       start.top + frame.top + scaled(313) + frame.bottom};
+        SendMessageW(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(AboutBox->Dpi(), dpi);
+
+        for (const HWND label : {name, contact}) {
+            SCOPED_TRACE(label == name ? "product name" : "contact line");
+            EXPECT_EQ(FontHeight(label), LayoutAt(dpi)->fontHeight);
+            const SIZE text = TextExtent(label);
+            const Box placed = BoxInParent(label);
+            EXPECT_GE(placed.width, text.cx) << "the text is cut";
+            EXPECT_GE(placed.height, text.cy) << "the text is cut";
+        }
+        const Box nameBox = BoxInParent(name), versionBox = BoxInParent(version),
+                  contactBox = BoxInParent(contact);
+        EXPECT_EQ(nameBox.left, scaled(12));
+        EXPECT_EQ(nameBox.top, scaled(12));
+        EXPECT_EQ(contactBox.left, scaled(12));
+        EXPECT_EQ(contactBox.top, scaled(31));
+        EXPECT_LE(nameBox.left + nameBox.width, versionBox.left)
+            << "the product name runs into the version";
+        EXPECT_FALSE(Overlap(nameBox, contactBox));
+        EXPECT_FALSE(Overlap(versionBox, contactBox));
+        RECT panel{};
+        GetClientRect(AboutBox->Panel2.Handle(), &panel);
+        // The panel's raised bevel takes its outermost pixel on each side.
+        for (const Box& placed : {nameBox, versionBox, contactBox}) {
+            EXPECT_LE(placed.left + placed.width, panel.right - 1) << "over the panel's bevel";
+            EXPECT_LE(placed.top + placed.height, panel.bottom - 1) << "over the panel's bevel";
+        }
+    }
+    AboutBox->Hide();
+}
+
+// Sized down as far as it goes, at the screen's DPI and at 150 %: the four buttons side by side
+// without overlapping, and the list still shows a few whole rows, with both its scroll bars.
+TEST_F(FormsDpiTest, TheMainFormCannotBeMadeTooSmallForItsControls) {
+    const HWND main = Form1->Handle();
+    const HWND tree = Form1->RzCheckTree1.Handle();
+    for (int i = 0; i < 12; ++i) {
+        Form1->RzCheckTree1.AddObject(u"进程: a program with a long file name.exe, [a window "
+                                      u"title long enough to scroll sideways], 进程ID：1234, "
+                                      u"窗体ID:5678",
+                                      0);
+    }
+    const RECT frame = FrameOf(main);
+    RECT start{};
+    GetWindowRect(main, &start);
+    const UINT systemDpi = ExpectedDpi();
+    for (const UINT dpi : {systemDpi, 144u, systemDpi}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const auto scaled = [dpi](int length) { return toolkit::ScaleForDpi(length, dpi); };
+        const Layout& layout = *LayoutAt(dpi);
+        RECT suggested{start.left, start.top,
+                       start.left + frame.left + layout.client.cx + frame.right,
+                       start.top + frame.top + layout.client.cy + frame.bottom};
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(Form1->Dpi(), dpi);
+
+        // What dragging the frame down to 180 x 120 asks for.
+        SetWindowPos(main, nullptr, 0, 0, 180, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The four buttons of 75 and the margins of 8 with gaps of 5 between them; the margins
+        // of 8 above the list and 48 below it, around the list's own minimum of 80.
+        const SIZE least{scaled(8 + 4 * 75 + 3 * 5 + 8), scaled(8 + 80 + 48)};
+        const SIZE client = ClientSize(main);
+        if (dpi == systemDpi) {
+            // The frame a sent DPI change leaves as it was matches the DPI only here.
+            EXPECT_EQ(client.cx, least.cx);
+            EXPECT_EQ(client.cy, least.cy);
+        } else {
+            EXPECT_GE(client.cx, least.cx);
+            EXPECT_GE(client.cy, least.cy);
+        }
+        const HWND buttons[] = {Form1->Button1.Handle(), Form1->Button2.Handle(),
+                                Form1->Button3.Handle(), Form1->Button4.Handle()};
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            for (std::size_t j = i + 1; j < std::size(buttons); ++j) {
+                EXPECT_FALSE(Overlap(BoxInParent(buttons[i]), BoxInParent(buttons[j])))
+                    << "buttons " << i << " and " << j;
+            }
+            EXPECT_FALSE(Overlap(BoxInParent(buttons[i]), BoxInParent(tree))) << "button " << i;
+        }
+        EXPECT_GE(SendMessageW(tree, TVM_GETVISIBLECOUNT, 0, 0), 3)
+            << "item height " << SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0) << ", list "
+            << BoxInParent(tree).height;
+    }
+    Form1->RzCheckTree1.Clear();
 }

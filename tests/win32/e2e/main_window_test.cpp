@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 using namespace e2e;
 using namespace testing_support;
@@ -547,4 +549,49 @@ TEST_F(MainWindowTest, AClickOnTheCheckBoxTicksAndUnticksTheEntry) {
     Sleep(GetDoubleClickTime() + 100);
     ASSERT_TRUE(ClickWithMouse(box));
     EXPECT_TRUE(WaitUntil([&] { return tree.StateImage(entry->item) == 1; }));
+}
+
+// At 318,273 where the whole window lies inside the work area of the monitor there; otherwise
+// moved, not resized, just far enough to lie inside it. CTest runs it on the session's
+// 1280 x 1024 screen, where it fits, and on a 1366 x 768 one, where its bottom edge would pass
+// the screen's (EXPECTED_SCREEN names the screen, so that neither case passes by accident).
+TEST_F(MainWindowTest, OpensAtItsDesignedPlaceOrMovedIntoTheWorkArea) {
+    const char* screen = std::getenv("EXPECTED_SCREEN");
+    ASSERT_NE(screen, nullptr) << "name the screen the test runs on: EXPECTED_SCREEN=WxH";
+    const std::string expectedScreen = screen;
+    ASSERT_EQ(std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                  std::to_string(GetSystemMetrics(SM_CYSCREEN)),
+              expectedScreen);
+
+    Program& program = Start();
+    const HWND main = program.WaitForMainWindow();
+    program.WaitUntilIdle();
+    EXPECT_EQ(ClientSize(main).cx, 591) << "resized";
+    EXPECT_EQ(ClientSize(main).cy, 473) << "resized";
+    RECT rect{};
+    GetWindowRect(main, &rect);
+    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const RECT designed{318, 273, 318 + width, 273 + height};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&designed, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    const bool fits = designed.left >= work.left && designed.top >= work.top &&
+                      designed.right <= work.right && designed.bottom <= work.bottom;
+    EXPECT_EQ(fits, expectedScreen == "1280x1024")
+        << "work area " << work.left << "," << work.top << " - " << work.right << "," << work.bottom
+        << ", window " << width << " x " << height;
+
+    // Moved as little as it takes: here only up, so that its bottom edge meets the work area's.
+    const POINT expected{designed.left, fits ? designed.top : work.bottom - height};
+    // The window manager answers the first showing with configure events of its own: wait for
+    // the place expected, then compare.
+    WaitUntil([&] {
+        GetWindowRect(main, &rect);
+        return rect.left == expected.x && rect.top == expected.y;
+    });
+    EXPECT_EQ(rect.left, expected.x);
+    EXPECT_EQ(rect.top, expected.y);
+    EXPECT_EQ(rect.right - rect.left, width);
+    EXPECT_EQ(rect.bottom - rect.top, height);
 }
