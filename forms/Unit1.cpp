@@ -57,12 +57,14 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Loaded() {
+    // The tip from the icon's first moment: a program started minimised is never shown before
+    // the user looks for it in the notification area, and a screen reader names the icon by it.
+    RzTrayIcon1.SetHint(Caption());
     RzTrayIcon1.Loaded();
 }
 
 void TForm1::FormShow() {
     ScanProcessWindows();
-    RzTrayIcon1.SetHint(Caption());
 }
 
 void TForm1::Button3Click() {
