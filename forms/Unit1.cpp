@@ -64,12 +64,14 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Loaded() {
+    // The tip from the icon's first moment: a program started minimised is never shown before
+    // the user looks for it in the notification area, and a screen reader names the icon by it.
+    RzTrayIcon1.SetHint(Caption());
     RzTrayIcon1.Loaded();
 }
 
 void TForm1::FormShow() {
     ScanProcessWindows();
-    RzTrayIcon1.SetHint(Caption());
 }
 
 void TForm1::Button3Click() {
@@ -82,9 +84,10 @@ void TForm1::Button2Click() {
 
 void TForm1::FormCreate() {
     // Alt+F12 reaches this window from any program. A refused registration (another program
-    // holds the key) passes in silence: "&S/H" still works.
+    // holds the key) passes in silence: "&S/H" still works. Without MOD_NOREPEAT a held key
+    // would toggle again with every auto-repeat.
     FHotKeyAtom.reset(GlobalAddAtomW(L"hotkey"));
-    RegisterHotKey(Handle(), FHotKeyAtom.get(), kHotKeyModifiers, kHotKeyVirtualKey);
+    RegisterHotKey(Handle(), FHotKeyAtom.get(), kHotKeyModifiers | MOD_NOREPEAT, kHotKeyVirtualKey);
 }
 
 void TForm1::FormDestroy() {
@@ -104,9 +107,17 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::WMHotKey(WPARAM, LPARAM lParam) {
-    if (IsToggleHotKey(static_cast<std::uintptr_t>(lParam))) {
-        Button3Click();
+    if (!IsToggleHotKey(static_cast<std::uintptr_t>(lParam))) {
+        return;
     }
+    // Wine 8 ignores MOD_NOREPEAT and sends the hot key again for each auto-repeat of a held
+    // F12; only a press after F12 went up toggles. Watched from before the toggle, so that a
+    // release while it runs counts.
+    if (!FHotKeyReleased.Released()) {
+        return;
+    }
+    FHotKeyReleased.Watch();
+    Button3Click();
 }
 
 bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -6,6 +6,7 @@
 #include "toolkit/check_tree.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/key_release_watch.h"
 #include "toolkit/popup_menu.h"
 #include "toolkit/tray_icon.h"
 
@@ -45,6 +46,9 @@ class TForm1 : public toolkit::TForm {
 
     desktop::Win32Desktop desktop_;
     desktop::UniqueGlobalAtom FHotKeyAtom;
+    // F12 has gone up since the last hot key that toggled: a hot key before that is the
+    // keyboard's auto-repeat of the same press.
+    toolkit::KeyReleaseWatch FHotKeyReleased{kHotKeyVirtualKey};
     // What the toggle asked of windows whose programs had not done it yet, and the windows it hid
     // with their owners; a "&Refresh" keeps it.
     ToggleMemory FToggleMemory;

@@ -19,8 +19,10 @@ constexpr UINT kIconMessage = WM_APP + 1;
 
 } // namespace
 
-TRzTrayIcon::TRzTrayIcon(TForm& form, TPopupMenu* popupMenu, ShellNotifyIcon shell)
-    : form_(form), popupMenu_(popupMenu), shell_(std::move(shell)) {}
+TRzTrayIcon::TRzTrayIcon(TForm& form, TPopupMenu* popupMenu, ShellNotifyIcon shell,
+                         AllowMessage allowMessage)
+    : form_(form), popupMenu_(popupMenu), shell_(std::move(shell)),
+      allowMessage_(std::move(allowMessage)) {}
 
 TRzTrayIcon::~TRzTrayIcon() {
     RemoveIcon();
@@ -49,6 +51,12 @@ void TRzTrayIcon::Loaded() {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 
     TApplication& application = form_.Application();
+    // Both come from the shell, which runs at medium integrity: for a program run as
+    // administrator, User Interface Privilege Isolation blocks every message above WM_USER from
+    // it unless the receiving window allows it. Without this an elevated program would never
+    // hear that the task bar came back, nor any mouse action on its icon.
+    Allow(application.Handle(), taskbarCreated_);
+    Allow(window_.get(), kIconMessage);
     application.OnWindowMessage = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
         return HandleBroadcast(message, wParam, result);
     };
@@ -81,6 +89,18 @@ NOTIFYICONDATAW TRzTrayIcon::IconData(UINT flags) const {
 
 BOOL TRzTrayIcon::Notify(DWORD message, NOTIFYICONDATAW& data) const {
     return shell_ ? shell_(message, data) : Shell_NotifyIconW(message, &data);
+}
+
+void TRzTrayIcon::Allow(HWND window, UINT message) const {
+    if (!window || message == 0) {
+        return;
+    }
+    // A refusal changes nothing the program can mend: the program then behaves as before.
+    if (allowMessage_) {
+        allowMessage_(window, message);
+    } else {
+        ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
+    }
 }
 
 bool TRzTrayIcon::AddIcon() {
@@ -194,9 +214,9 @@ LRESULT TRzTrayIcon::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 bool TRzTrayIcon::HandleBroadcast(UINT message, WPARAM wParam, LRESULT& result) {
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {
-        if (enabled_ && !AddIcon()) {
-            enabled_ = false;
-        }
+        // Asked again even after a refusal: a program started before the task bar was ready
+        // (at logon) is refused at first, and this is the shell saying it is ready now.
+        enabled_ = AddIcon();
         result = 0;
         return true;
     }

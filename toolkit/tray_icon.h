@@ -1,6 +1,6 @@
 // The notification-area icon: added while its form is created, hides the program there when it
 // is minimised, brings it back on a left double-click, opens its menu when the right button is
-// released, comes back when the task bar is re-created, and is removed with its form.
+// released, comes back whenever the task bar is re-created, and is removed with its form.
 #pragma once
 
 #include "desktop/win32_handles.h"
@@ -22,15 +22,22 @@ class TForm;
 // which lets a test make the shell refuse the icon.
 using ShellNotifyIcon = std::function<BOOL(DWORD message, NOTIFYICONDATAW& data)>;
 
+// How a window lets a message from a process of lower integrity through (an elevated program
+// hears the shell only so): ChangeWindowMessageFilterEx with MSGFLT_ALLOW, or a stand-in that
+// lets a test see the calls, since Wine has no integrity levels and accepts any.
+using AllowMessage = std::function<BOOL(HWND window, UINT message)>;
+
 class TRzTrayIcon {
   public:
-    TRzTrayIcon(TForm& form, TPopupMenu* popupMenu, ShellNotifyIcon shell = nullptr);
+    TRzTrayIcon(TForm& form, TPopupMenu* popupMenu, ShellNotifyIcon shell = nullptr,
+                AllowMessage allowMessage = nullptr);
     TRzTrayIcon(const TRzTrayIcon&) = delete;
     TRzTrayIcon& operator=(const TRzTrayIcon&) = delete;
     ~TRzTrayIcon();
 
-    // Adds the icon with a copy of the application icon and no tip, and takes over the
-    // application's minimise and restore notifications.
+    // Adds the icon with a copy of the application icon and the tip set so far, lets the shell's
+    // messages through to the windows that receive them, and takes over the application's
+    // minimise and restore notifications.
     void Loaded();
 
     bool Enabled() const { return enabled_; }
@@ -53,10 +60,12 @@ class TRzTrayIcon {
     void OpenMenu();
 
     BOOL Notify(DWORD message, NOTIFYICONDATAW& data) const;
+    void Allow(HWND window, UINT message) const;
 
     TForm& form_;
     TPopupMenu* popupMenu_;
     ShellNotifyIcon shell_;            // empty: the real shell
+    AllowMessage allowMessage_;        // empty: the real message filter
     desktop::UniqueWindow window_;     // message-only: receives the icon's mouse messages
     desktop::UniqueWindow menuWindow_; // hidden top-level, made on the first menu: owns it
     desktop::UniqueIcon icon_;

@@ -3,7 +3,9 @@
 // stand-in takes the shell's place, so that it can refuse; the application window, the form and
 // the icon's window are real windows under Wine. The icon then turns itself off: minimising
 // keeps the task-bar button, so the program can be restored from there; RestoreFromTray only
-// restores the application; a later re-created task bar gets no icon; nothing is shown.
+// restores the application; nothing is shown. A later re-created task bar is asked for the icon
+// again, and once it takes it, the icon is on as before. And the windows that hear the shell let
+// its messages through the filter that shields a program run as administrator.
 // The application object is one per process: CTest runs each test in a process of its own.
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
@@ -29,8 +31,7 @@ using toolkit::Application;
 
 namespace {
 
-using UniqueHook =
-    desktop::UniqueHandle<desktop::NullableHandleTraits<HHOOK, &UnhookWindowsHookEx>>;
+using desktop::UniqueHook;
 
 // Takes the shell's place: holds the icon it accepted, refuses adding one while told to, and
 // keeps every request.
@@ -40,13 +41,13 @@ class StandInShell {
         requests_.push_back(message);
         switch (message) {
         case NIM_ADD:
+            iconWindow_ = data.hWnd;
+            iconId_ = data.uID;
+            callbackMessage_ = data.uCallbackMessage;
             if (refusing_ || holds_) {
                 return FALSE;
             }
             holds_ = true;
-            iconWindow_ = data.hWnd;
-            iconId_ = data.uID;
-            callbackMessage_ = data.uCallbackMessage;
             return TRUE;
         case NIM_MODIFY:
             return holds_;
@@ -72,6 +73,8 @@ class StandInShell {
     void DoubleClickOnTheIcon() const {
         SendMessageW(iconWindow_, callbackMessage_, iconId_, WM_LBUTTONDBLCLK);
     }
+    HWND IconWindow() const { return iconWindow_; }
+    UINT CallbackMessage() const { return callbackMessage_; }
 
   private:
     std::vector<DWORD> requests_;
@@ -82,6 +85,32 @@ class StandInShell {
     UINT callbackMessage_ = 0;
 };
 
+// Takes the place of the message filter of User Interface Privilege Isolation, which Wine does
+// not have (it accepts every change and reports none): keeps each message let through.
+class StandInMessageFilter {
+  public:
+    struct Allowed {
+        HWND window;
+        UINT message;
+        bool operator==(const Allowed& other) const {
+            return window == other.window && message == other.message;
+        }
+    };
+
+    BOOL Allow(HWND window, UINT message) {
+        allowed_.push_back({window, message});
+        return TRUE;
+    }
+    bool Allows(HWND window, UINT message) const {
+        return std::find(allowed_.begin(), allowed_.end(), Allowed{window, message}) !=
+               allowed_.end();
+    }
+    std::size_t Count() const { return allowed_.size(); }
+
+  private:
+    std::vector<Allowed> allowed_;
+};
+
 enum class AtStart { Accepted, Refused };
 
 // A main form with the icon and its menu, as the program's main form has them.
@@ -89,14 +118,16 @@ template <AtStart atStart> class IconForm : public toolkit::TForm {
   public:
     explicit IconForm(toolkit::TApplication& application)
         : TForm(application, Settings()),
-          Icon(*this, &Menu, [this](DWORD message, NOTIFYICONDATAW& data) {
-              return Shell.Notify(message, data);
-          }) {
+          Icon(
+              *this, &Menu,
+              [this](DWORD message, NOTIFYICONDATAW& data) { return Shell.Notify(message, data); },
+              [this](HWND window, UINT message) { return Filter.Allow(window, message); }) {
         Shell.SetRefusing(atStart == AtStart::Refused);
         Menu.Add(RestoreItem);
     }
 
-    StandInShell Shell; // before the icon, which uses it until it is gone
+    StandInShell Shell; // before the icon, which uses them until it is gone
+    StandInMessageFilter Filter;
     toolkit::TPopupMenu Menu;
     toolkit::TMenuItem RestoreItem{u"隐藏/还原(R)", [this] { Icon.RestoreFromTray(); }};
     toolkit::TRzTrayIcon Icon;
@@ -269,14 +300,50 @@ class TrayIconRefusedTest : public testing::Test {
                 << "brought to the front: " << WindowText(GetForegroundWindow());
             EXPECT_TRUE(Visible(main_));
         }
+        ExpectNothingShown();
+        EXPECT_EQ(form.Shell.RequestsSince(requestsWhenOff), std::vector<DWORD>{})
+            << "the icon asked the shell while it was off";
+    }
+
+    // A re-created task bar that refuses too leaves the icon off; one that takes it turns it on
+    // again, with minimising into the notification area and the way back.
+    template <AtStart atStart> void ExpectTheIconBackWithTheTaskBar(IconForm<atStart>& form) {
         {
-            SCOPED_TRACE("the task bar re-created, by a shell that would take the icon now");
+            SCOPED_TRACE("the task bar re-created, still refusing");
+            const std::size_t before = form.Shell.RequestCount();
+            form.Shell.Restart();
+            TaskbarCreated();
+            const std::vector<DWORD> requests = form.Shell.RequestsSince(before);
+            ASSERT_FALSE(requests.empty()) << "the re-created task bar was not asked";
+            EXPECT_EQ(requests.front(), static_cast<DWORD>(NIM_ADD));
+            EXPECT_FALSE(form.Shell.Holds());
+            EXPECT_FALSE(form.Icon.Enabled());
+        }
+        {
+            SCOPED_TRACE("the task bar re-created, taking the icon now");
+            const std::size_t before = form.Shell.RequestCount();
             form.Shell.Restart();
             form.Shell.SetRefusing(false);
             TaskbarCreated();
-            EXPECT_EQ(form.Shell.RequestsSince(requestsWhenOff), std::vector<DWORD>{});
-            EXPECT_FALSE(form.Shell.Holds());
-            EXPECT_FALSE(form.Icon.Enabled());
+            const std::vector<DWORD> requests = form.Shell.RequestsSince(before);
+            ASSERT_FALSE(requests.empty()) << "the re-created task bar was not asked";
+            EXPECT_EQ(requests.front(), static_cast<DWORD>(NIM_ADD));
+            EXPECT_TRUE(form.Shell.Holds()) << "the re-created task bar got no icon";
+            EXPECT_TRUE(form.Icon.Enabled());
+            ExpectNothingShown();
+        }
+        {
+            SCOPED_TRACE("minimised, into the notification area again");
+            Minimise();
+            EXPECT_FALSE(Visible(ApplicationWindow())) << "the task-bar button stayed";
+            EXPECT_FALSE(Visible(main_));
+            form.Shell.DoubleClickOnTheIcon();
+            EXPECT_TRUE(Visible(ApplicationWindow()));
+            EXPECT_TRUE(Visible(main_));
+            ASSERT_TRUE(other_.BringToFront());
+            form.Icon.RestoreFromTray();
+            EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main_; }))
+                << "in front: " << WindowText(GetForegroundWindow());
             ExpectNothingShown();
         }
     }
@@ -297,6 +364,7 @@ TEST_F(TrayIconRefusedTest, AtStart) {
     EXPECT_EQ(requests.front(), static_cast<DWORD>(NIM_ADD));
     ExpectNothingShown();
     ExpectTheIconOff(*form);
+    ExpectTheIconBackWithTheTaskBar(*form);
 }
 
 TEST_F(TrayIconRefusedTest, WhenAddedAgainAfterTheTaskBarCameBack) {
@@ -334,4 +402,28 @@ TEST_F(TrayIconRefusedTest, WhenAddedAgainAfterTheTaskBarCameBack) {
         << "the re-created task bar was not asked for the icon";
     ExpectNothingShown();
     ExpectTheIconOff(*form);
+    ExpectTheIconBackWithTheTaskBar(*form);
+}
+
+// Run as administrator, the program sits above the shell's integrity level, and the system drops
+// the shell's messages above WM_USER unless the window that receives one lets it through: the
+// task bar's "TaskbarCreated", which reaches the icon through the application window, and the
+// icon's own mouse notifications, sent to its window. Whether the shell took the icon or not.
+TEST_F(TrayIconRefusedTest, TheShellsMessagesAreLetThroughToTheWindowsThatReceiveThem) {
+    IconForm<AtStart::Refused>* form = Start<AtStart::Refused>();
+    ASSERT_NE(form, nullptr);
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    EXPECT_TRUE(form->Filter.Allows(ApplicationWindow(), taskbarCreated))
+        << form->Filter.Count() << " messages let through";
+    ASSERT_NE(form->Shell.IconWindow(), nullptr) << "the icon was never offered to the shell";
+    EXPECT_TRUE(form->Filter.Allows(form->Shell.IconWindow(), form->Shell.CallbackMessage()))
+        << form->Filter.Count() << " messages let through";
+    // Both above WM_USER, which the filter blocks: messages below it pass anyway.
+    EXPECT_GE(taskbarCreated, static_cast<UINT>(WM_USER));
+    EXPECT_GE(form->Shell.CallbackMessage(), static_cast<UINT>(WM_USER));
+
+    // The message let through is the one the icon listens to.
+    form->Shell.SetRefusing(false);
+    TaskbarCreated();
+    EXPECT_TRUE(form->Shell.Holds());
 }

@@ -1,7 +1,8 @@
 // The hide/show toggle of the real Project1.exe over real windows of other programs: the three
 // ways to tick an entry, "&S/H", Alt+F12 pressed while another program has the focus, and the
 // toggle beside a held hot key, a closed, a hung, a busy and a lost target, Refresh, a killed
-// program, two presses of Alt+F12 in quick succession, and two presses while a program is busy.
+// program, two presses of Alt+F12 in quick succession, two presses while a program is busy,
+// and Alt+F12 held down while the keyboard repeats F12.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -384,6 +386,99 @@ TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {
     EXPECT_TRUE(Visible(hungWindow));
     EXPECT_TRUE(Visible(beforeWindow));
     EXPECT_TRUE(Visible(afterWindow));
+}
+
+// One key going down or up, then a pause before the next.
+struct KeyStep {
+    WORD key;
+    bool up;
+    DWORD pauseMs;
+};
+
+void SendKeySteps(const std::vector<KeyStep>& steps) {
+    for (const KeyStep& step : steps) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = step.key;
+        input.ki.dwFlags = step.up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof input);
+        if (step.pauseMs) {
+            Sleep(step.pauseMs);
+        }
+    }
+}
+
+// F12 held down with Alt: after the usual delay before the keyboard repeats a key (half a
+// second), the system repeats the key down about every 40 ms with no key up between.
+std::vector<KeyStep> HeldF12(int repeats) {
+    std::vector<KeyStep> steps{{VK_F12, false, 500}};
+    for (int i = 0; i < repeats; ++i) {
+        steps.push_back({VK_F12, false, 40});
+    }
+    steps.push_back({VK_F12, true, 0});
+    return steps;
+}
+
+std::vector<KeyStep> WithAlt(std::vector<std::vector<KeyStep>> presses) {
+    std::vector<KeyStep> steps{{VK_MENU, false, 0}};
+    for (const std::vector<KeyStep>& press : presses) {
+        steps.insert(steps.end(), press.begin(), press.end());
+    }
+    steps.push_back({VK_MENU, true, 0});
+    return steps;
+}
+
+TEST_F(ToggleTest, AltF12HeldDownTogglesOnceAndEachSeparatePressToggles) {
+    const std::vector<KeyStep> quickPress{{VK_F12, false, 0}, {VK_F12, true, 0}};
+    struct Case {
+        const wchar_t* title;
+        std::vector<KeyStep> steps;
+        int toggles;
+    };
+    const Case cases[] = {
+        {L"Held with 12 repeats", WithAlt({HeldF12(12)}), 1},
+        {L"Two quick presses, Alt held", WithAlt({quickPress, quickPress}), 2},
+        {L"Held, released, held again", WithAlt({HeldF12(6), HeldF12(6)}), 2},
+        {L"Held with 25 repeats", WithAlt({HeldF12(25)}), 1},
+    };
+    // A window of its own for each case, ticked only for it, so that each first press hides a
+    // window that has never been shown by the toggle: one that the toggle showed may take the
+    // foreground when it is hidden again, and under Wine a change of the foreground drops the
+    // injected Alt that is still held, after which F12 no longer makes the hot key.
+    // One program each: the list holds one window per program.
+    std::vector<std::unique_ptr<TargetProgram>> ticked;
+    for (const Case& c : cases) {
+        ticked.push_back(std::make_unique<TargetProgram>(std::vector<TargetWindow>{{c.title}}));
+    }
+    TargetProgram focus({{L"Has the focus"}});
+    const HWND focusWindow = focus.Window(L"Has the focus");
+    Program& program = Start();
+    const RemoteTree tree = program.List();
+
+    std::optional<TreeEntry> previous;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(Utf8Bytes(c.title));
+        const HWND window = ticked[i]->Window(c.title);
+        if (previous) {
+            tree.SetStateImage(previous->item, 1);
+        }
+        previous = EntryOf(tree.Entries(), window);
+        ASSERT_TRUE(previous.has_value()) << "not listed";
+        TickWindows(tree, {window});
+        ASSERT_TRUE(Visible(window));
+        const ShowCounts before = ShowCountsOf(window);
+        ASSERT_TRUE(MakeSteadyForeground(focusWindow)) << "the focus did not settle";
+        SendKeySteps(c.steps);
+        ASSERT_TRUE(WaitForPostedMessages(program));
+        // Each toggle flips the window once: hidden first, then shown, and so on.
+        const ShowCounts expected{before.hides + (c.toggles + 1) / 2, before.shows + c.toggles / 2};
+        EXPECT_TRUE(WaitUntil([&] { return ShowCountsOf(window) == expected; }));
+        const ShowCounts after = ShowCountsOf(window);
+        EXPECT_EQ(after.hides - before.hides, expected.hides - before.hides);
+        EXPECT_EQ(after.shows - before.shows, expected.shows - before.shows);
+        EXPECT_EQ(Visible(window), c.toggles % 2 == 0);
+    }
 }
 
 // Ten ticked windows of ten programs, every other one hidden; the first listed program is the

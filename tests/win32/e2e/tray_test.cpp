@@ -380,7 +380,8 @@ TEST_F(TrayTest, StartedMinimisedTheFirstDoubleClickShowsAndFillsTheListOnlyOnce
                               << ", task-bar window visible: "
                               << Visible(program.ApplicationWindow());
     EXPECT_EQ(program.List().Count(), 0) << Describe(program.List().Entries());
-    EXPECT_EQ(Text(TrayIconTip(icon_)), Text(L""));
+    // Never shown yet, the icon already names the program on hover.
+    EXPECT_EQ(Text(TrayIconTip(icon_)), Text(kMainCaption));
 
     Restore(main);
     const std::vector<TreeEntry> filled = program.List().Entries();
