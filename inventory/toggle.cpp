@@ -90,18 +90,26 @@ std::size_t WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowI
 // An owner chain longer than this is taken for a loop (a damaged window tree), not followed.
 constexpr int kMaxOwnerChain = 16;
 
-// The visible windows owned, directly or through one another, by a window being hidden, each
-// with that window, in the system's order (topmost first). Windows ticked themselves are left to
-// their own entries. Each question is a call to the window system, which the programs hiding
-// their windows are busy with meanwhile: a window being hidden needs none, and a hidden one no
-// more than that it is hidden (most windows of a desktop are).
-std::vector<std::pair<WindowId, WindowId>>
-OwnedWindowsToHide(desktop::Desktop& desktop, const std::unordered_set<WindowId>& hiding,
-                   const std::unordered_set<WindowId>& ticked) {
+struct OwnedWindow {
+    WindowId window = 0;
+    WindowId owner = 0; // its direct owner
+};
+
+// The visible windows owned, directly or through one another, by a window being hidden, in the
+// system's order (topmost first). Windows ticked themselves are left to their own entries. A
+// window with a show on its way counts as visible: it would come back after its owner has gone.
+// Each question is a call to the window system, which the programs hiding their windows are
+// busy with meanwhile: a window being hidden needs none, and a hidden one no more than that it
+// is hidden (most windows of a desktop are).
+std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop,
+                                            const RequestsInFlight& inFlight,
+                                            const std::unordered_set<WindowId>& hiding,
+                                            const std::unordered_set<WindowId>& ticked) {
     std::vector<WindowId> ownedWindows;
     std::unordered_map<WindowId, WindowId> owners;
     desktop.EnumWindows([&](WindowId window) {
-        if (hiding.count(window) != 0 || !desktop.IsVisible(window)) {
+        if (hiding.count(window) != 0 ||
+            (!desktop.IsVisible(window) && inFlight.Asked(window) != true)) {
             return true;
         }
         const WindowId owner = desktop.Owner(window);
@@ -111,7 +119,7 @@ OwnedWindowsToHide(desktop::Desktop& desktop, const std::unordered_set<WindowId>
         }
         return true;
     });
-    std::vector<std::pair<WindowId, WindowId>> toHide;
+    std::vector<OwnedWindow> toHide;
     for (WindowId window : ownedWindows) {
         if (ticked.count(window) != 0) {
             continue;
@@ -124,30 +132,82 @@ OwnedWindowsToHide(desktop::Desktop& desktop, const std::unordered_set<WindowId>
             owner = next == owners.end() ? 0 : next->second;
         }
         if (owner != 0 && hiding.count(owner) != 0) {
-            toHide.emplace_back(window, owner);
+            toHide.push_back({window, owners[window]});
         }
     }
     return toHide;
 }
 
+// Hides the owned windows, each marked first so that whichever run shows its owner brings it
+// back. A window that refuses the mark stays on the screen, and so do the windows it owns: a
+// dialog left in view is better than one that nothing will ever show again.
+void HideOwnedWindows(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+                      const std::vector<OwnedWindow>& owned) {
+    std::unordered_map<WindowId, WindowId> owners;
+    std::unordered_set<WindowId> refused;
+    for (const OwnedWindow& o : owned) {
+        owners.emplace(o.window, o.owner);
+        if (!desktop.SetMark(o.window, desktop::HiddenMark::withOwner)) {
+            refused.insert(o.window);
+        }
+    }
+    for (const OwnedWindow& o : owned) {
+        bool left = refused.count(o.window) != 0;
+        auto up = owners.find(o.owner);
+        for (int step = 0; !left && step < kMaxOwnerChain && up != owners.end(); ++step) {
+            left = refused.count(up->first) != 0;
+            up = owners.find(up->second);
+        }
+        if (left) {
+            if (refused.count(o.window) == 0) {
+                desktop.SetMark(o.window, desktop::HiddenMark::none);
+            }
+            continue;
+        }
+        // Queued behind the hide of its owner in its program, and behind a show still on its way.
+        desktop.SetVisibleAsync(o.window, false);
+        inFlight.Forget(o.window);
+    }
+}
+
+// The hidden windows that the toggle hid with their owners, in this run or an earlier one, by
+// the window being shown whose show brings them back, each list in the system's order (topmost
+// first). A window being shown itself is left to its own entry, and the windows it owns come
+// back with it. Only hidden windows are asked for their mark: most windows of a desktop are
+// hidden, and few of them owned.
+std::unordered_map<WindowId, std::vector<WindowId>>
+OwnedWindowsToShow(desktop::Desktop& desktop, const std::unordered_set<WindowId>& showing) {
+    std::vector<WindowId> marked;
+    std::unordered_map<WindowId, WindowId> owners;
+    desktop.EnumWindows([&](WindowId window) {
+        if (!desktop.IsVisible(window) && desktop.Mark(window) == desktop::HiddenMark::withOwner) {
+            marked.push_back(window);
+            owners.emplace(window, desktop.Owner(window));
+        }
+        return true;
+    });
+    std::unordered_map<WindowId, std::vector<WindowId>> toShow;
+    for (WindowId window : marked) {
+        if (showing.count(window) != 0) {
+            continue;
+        }
+        // Up the chain of windows hidden with their owners to the one being shown, if any.
+        WindowId owner = owners[window];
+        for (int step = 0; step < kMaxOwnerChain && showing.count(owner) == 0; ++step) {
+            const auto next = owners.find(owner);
+            if (next == owners.end()) {
+                break;
+            }
+            owner = next->second;
+        }
+        if (showing.count(owner) != 0) {
+            toShow[owner].push_back(window);
+        }
+    }
+    return toShow;
+}
+
 } // namespace
-
-void HiddenWithOwners::Add(WindowId owner, WindowId owned) {
-    std::vector<WindowId>& windows = owned_[owner];
-    if (std::find(windows.begin(), windows.end(), owned) == windows.end()) {
-        windows.push_back(owned);
-    }
-}
-
-std::vector<WindowId> HiddenWithOwners::Take(WindowId owner) {
-    const auto found = owned_.find(owner);
-    if (found == owned_.end()) {
-        return {};
-    }
-    std::vector<WindowId> windows = std::move(found->second);
-    owned_.erase(found);
-    return windows;
-}
 
 bool IsToggleHotKey(std::uintptr_t lParam) {
     const std::uint32_t modifiers = lParam & 0xFFFF;
@@ -179,14 +239,13 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     }
     // Looked for before any request: while programs hide windows, every question to the window
     // system waits behind their work (several times as long), and makes them wait.
-    const std::vector<std::pair<WindowId, WindowId>> ownedToHide =
-        hiding.empty() ? std::vector<std::pair<WindowId, WindowId>>{}
-                       : OwnedWindowsToHide(desktop, hiding, ticked);
+    const std::vector<OwnedWindow> ownedToHide =
+        hiding.empty() ? std::vector<OwnedWindow>{}
+                       : OwnedWindowsToHide(desktop, inFlight, hiding, ticked);
 
     // An asynchronous request never blocks, so a busy program cannot hold up the others. Each
     // stays in flight until its window reports hidden. A stalled window is not waited for: it
     // reports hidden already, with the show it was asked for still on its way before the hide.
-    // The windows they own follow, queued behind them in their programs.
     std::vector<WindowId> awaited;
     for (const Decision& hide : toHide) {
         desktop.SetVisibleAsync(hide.window, false);
@@ -195,17 +254,29 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             awaited.push_back(hide.window);
         }
     }
-    for (const auto& [owned, owner] : ownedToHide) {
-        desktop.SetVisibleAsync(owned, false);
-        memory.hiddenWithOwners.Add(owner, owned);
+    // Marked once the hides are on their way, since hiding is urgent; a later run finds the
+    // windows it hid by the mark. A window that refuses it is hidden all the same.
+    for (const Decision& hide : toHide) {
+        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
     }
+    // The windows they own follow, queued behind them in their programs.
+    HideOwnedWindows(desktop, inFlight, ownedToHide);
     if (!awaited.empty()) {
         const std::size_t hidden = WaitUntilHidden(desktop, awaited);
         for (std::size_t i = 0; i < hidden; ++i) {
             inFlight.Forget(awaited[i]);
         }
     }
+    if (toShow.empty()) {
+        return;
+    }
 
+    std::unordered_set<WindowId> showing;
+    for (const Decision& show : toShow) {
+        showing.insert(show.window);
+    }
+    const std::unordered_map<WindowId, std::vector<WindowId>> ownedToShow =
+        OwnedWindowsToShow(desktop, showing);
     for (const Decision& show : toShow) {
         const bool direct = !show.stalled && desktop.IsResponding(show.window);
         if (direct) {
@@ -214,14 +285,20 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             desktop.SetVisibleAsync(show.window, true);
             inFlight.Ask(show.window, true);
         }
+        desktop.SetMark(show.window, desktop::HiddenMark::none);
+        const auto owned = ownedToShow.find(show.window);
+        if (owned == ownedToShow.end()) {
+            continue;
+        }
         // Bottom first, so that they come back in the order they stood, above their owner.
-        const std::vector<WindowId> owned = memory.hiddenWithOwners.Take(show.window);
-        for (auto window = owned.rbegin(); window != owned.rend(); ++window) {
+        for (auto window = owned->second.rbegin(); window != owned->second.rend(); ++window) {
             if (direct) {
                 desktop.SetVisible(*window, true);
             } else {
                 desktop.SetVisibleAsync(*window, true);
+                inFlight.Ask(*window, true);
             }
+            desktop.SetMark(*window, desktop::HiddenMark::none);
         }
     }
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 constexpr std::uint32_t kHotKeyModifiers = 0x0001; // MOD_ALT, and no other modifier
 constexpr std::uint32_t kHotKeyVirtualKey = 0x7B;  // VK_F12
@@ -35,24 +34,11 @@ class RequestsInFlight {
     std::unordered_map<desktop::WindowId, bool> asked_;
 };
 
-// Windows that the toggle hid along with a window it hid that owns them (a dialog the program has
-// open, say): the system leaves owned windows on the screen when their owner is hidden, which
-// would give the hidden program away. They are shown again with that window.
-class HiddenWithOwners {
-  public:
-    void Add(desktop::WindowId owner, desktop::WindowId owned);
-    // The windows hidden with this owner, in the order they were added; forgets them.
-    std::vector<desktop::WindowId> Take(desktop::WindowId owner);
-    std::size_t Count() const { return owned_.size(); }
-
-  private:
-    std::unordered_map<desktop::WindowId, std::vector<desktop::WindowId>> owned_;
-};
-
-// What the toggle keeps from one press to the next, for the life of the main window.
+// What the toggle keeps from one press to the next, for the life of the main window. Only what
+// is harmless to lose when the program ends: which windows the toggle hid, and with which owner,
+// is kept on the windows themselves (desktop::HiddenMark), where every later run reads it.
 struct ToggleMemory {
     RequestsInFlight inFlight;
-    HiddenWithOwners hiddenWithOwners;
 };
 
 // Flips each ticked window on its own state, decided for all of them before any changes. A
@@ -68,6 +54,12 @@ struct ToggleMemory {
 // window whose program does not respond gets its show queued instead, never waited on.
 // A window under several ticked entries flips once for each of them, so it is asked at most
 // once: to change when the count is odd, not at all when it is even.
+// Each ticked window it hides gets the ticked mark, and loses it when the toggle shows it (a
+// refused mark does not keep the window on the screen).
 // The visible windows that a hidden window owns, directly or through one another, are hidden
-// with it, unless they are ticked themselves, and come back with it, above it.
+// with it, unless they are ticked themselves: each gets the withOwner mark first, and a window
+// that refuses the mark stays on the screen, since nothing else would bring it back. Whenever
+// the toggle shows a window, in this run or a later one, the hidden windows marked withOwner
+// that it owns come back with it, bottom first, above it, and lose their mark. A window without
+// that mark (one its own program hid) is never shown with its owner.
 void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory);

@@ -55,33 +55,69 @@ bool HasNoOwner(desktop::Desktop& desktop, WindowId window) {
     return desktop.Owner(window) == 0;
 }
 
-bool EnumProcessWindowProc(desktop::Desktop& desktop, WindowId window,
-                           TProcessWindowSearch& search) {
-    if (desktop.WindowProcessId(window) == search.processId && HasNoOwner(desktop, window)) {
-        search.window = window;
+namespace {
+
+// Takes an unowned window of the searched process into the search; true once it has its answer.
+// Visibility is asked only of unowned windows: owned ones never count.
+bool TakeWindow(desktop::Desktop& desktop, WindowId window, TProcessWindowSearch& search) {
+    if (!HasNoOwner(desktop, window)) {
         return false;
     }
-    return true;
+    if (desktop.IsVisible(window)) {
+        search.window = window;
+        search.hidden.clear();
+        return true;
+    }
+    search.hidden.push_back(window);
+    return false;
+}
+
+// The answer of a search that met no visible unowned window. The marks are read only here, once
+// no visible window can win, and only until the first marked one.
+WindowId HiddenMainWindow(desktop::Desktop& desktop, const TProcessWindowSearch& search) {
+    for (WindowId window : search.hidden) {
+        if (desktop.Mark(window) != desktop::HiddenMark::none) {
+            return window;
+        }
+    }
+    return search.hidden.empty() ? 0 : search.hidden.front();
+}
+
+} // namespace
+
+bool EnumProcessWindowProc(desktop::Desktop& desktop, WindowId window,
+                           TProcessWindowSearch& search) {
+    return desktop.WindowProcessId(window) != search.processId ||
+           !TakeWindow(desktop, window, search);
 }
 
 WindowId FindProcessMainWindow(desktop::Desktop& desktop, ProcessId processId) {
-    TProcessWindowSearch search{processId, 0};
+    TProcessWindowSearch search{processId, 0, {}};
     desktop.EnumWindows(
         [&](WindowId window) { return EnumProcessWindowProc(desktop, window, search); });
-    return search.window;
+    return search.window != 0 ? search.window : HiddenMainWindow(desktop, search);
 }
 
 std::unordered_map<ProcessId, WindowId> FindMainWindows(desktop::Desktop& desktop) {
-    std::unordered_map<ProcessId, WindowId> mainWindows;
+    std::unordered_map<ProcessId, TProcessWindowSearch> searches;
     desktop.EnumWindows([&](WindowId window) {
         const ProcessId processId = desktop.WindowProcessId(window);
-        // Only the first unowned window counts, so later windows of a found process are skipped
-        // without asking for their owner.
-        if (mainWindows.count(processId) == 0 && HasNoOwner(desktop, window)) {
-            mainWindows.emplace(processId, window);
+        TProcessWindowSearch& search =
+            searches.try_emplace(processId, TProcessWindowSearch{processId, 0, {}}).first->second;
+        // Once a process has a visible window, its later windows are skipped unasked.
+        if (search.window == 0) {
+            TakeWindow(desktop, window, search);
         }
         return true;
     });
+    std::unordered_map<ProcessId, WindowId> mainWindows;
+    for (const auto& [processId, search] : searches) {
+        const WindowId window =
+            search.window != 0 ? search.window : HiddenMainWindow(desktop, search);
+        if (window != 0) {
+            mainWindows.emplace(processId, window);
+        }
+    }
     return mainWindows;
 }
 

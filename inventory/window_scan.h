@@ -8,20 +8,27 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // What a search for one process's main window carries through the window enumeration.
 struct TProcessWindowSearch {
     desktop::ProcessId processId = 0;
-    desktop::WindowId window = 0;
+    desktop::WindowId window = 0; // the first visible unowned window; 0 until one is met
+    // The unowned windows met before it, all hidden, top first.
+    std::vector<desktop::WindowId> hidden;
 };
 
 bool HasNoOwner(desktop::Desktop& desktop, desktop::WindowId window);
 
-// Enumeration step: returns false (stop) once the window is the process's first unowned one.
+// Enumeration step: returns false (stop) once the window is the process's first visible unowned
+// one; hidden unowned windows are kept in the search meanwhile.
 bool EnumProcessWindowProc(desktop::Desktop& desktop, desktop::WindowId window,
                            TProcessWindowSearch& search);
 
-// The first top-level window, in enumeration order, of the process that has no owner; 0 if none.
+// A process's main window: its first unowned top-level window, in enumeration order, that is
+// visible; if none is, the first that the toggle hid (one with a mark); else the first. 0 if the
+// process has no unowned window. Programs keep hidden helper windows, and one made after the main
+// window lies above it, so the first unowned window alone is often not the one the user sees.
 desktop::WindowId FindProcessMainWindow(desktop::Desktop& desktop, desktop::ProcessId processId);
 
 // The same answer as FindProcessMainWindow for every process at once, from one enumeration.

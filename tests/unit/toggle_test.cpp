@@ -633,10 +633,10 @@ TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
     ToggleTickedWindows(t.desk, t.list, t.memory);
     EXPECT_EQ(t.desk.Now(), microseconds(kHideWaitLimit));
     EXPECT_EQ(t.desk.Pauses(), 50u) << "the time did not pass in pauses";
-    // Three decisions and three hides, one walk of the windows for those they own (the three
-    // being hidden need no question), then a check of one window per pause and one before the
-    // first: a still visible window makes checking the others pointless.
-    EXPECT_EQ(t.desk.Calls(), 3u + 3u + 1u + 50u + 51u);
+    // Three decisions, three hides and three marks, one walk of the windows for those they own
+    // (the three being hidden need no question), then a check of one window per pause and one
+    // before the first: a still visible window makes checking the others pointless.
+    EXPECT_EQ(t.desk.Calls(), 3u + 3u + 3u + 1u + 50u + 51u);
 }
 
 TEST(ToggleTickedWindows, AHungWindowChangesWhenItsProgramRecovers) {
@@ -754,6 +754,143 @@ TEST(ToggleTickedWindows, WindowsOwnedByAHiddenWindowGoAndComeBackWithIt) {
             c.dialogTicked ? std::vector<WindowId>{main, dialog, dialogsOwn}
                            : std::vector<WindowId>{main, dialogsOwn, dialog};
         EXPECT_EQ(shown, expected);
-        EXPECT_EQ(memory.hiddenWithOwners.Count(), 0u);
+        for (WindowId window : watched) {
+            EXPECT_EQ(desk.Window(window)->mark, desktop::HiddenMark::none);
+        }
+    }
+}
+
+namespace {
+
+// An editor with a dialog open, the dialog's own window, and a hidden owned window (a tooltip);
+// another program with a dialog of its own.
+struct EditorDesk {
+    static constexpr ProcessId kEditor = 10, kOther = 20;
+    FakeDesktop desk;
+    WindowId main, dialog, dialogsOwn, tooltip, otherMain, othersDialog;
+
+    EditorDesk() {
+        desk.AddProcess(kEditor, u"editor.exe");
+        desk.AddProcess(kOther, u"other.exe");
+        otherMain = desk.AddWindow(kOther, u"Other");
+        main = desk.AddWindow(kEditor, u"Editor");
+        dialog = desk.AddWindow(kEditor, u"Save changes?", true, main);
+        dialogsOwn = desk.AddWindow(kEditor, u"Help", true, dialog);
+        tooltip = desk.AddWindow(kEditor, u"", false, main);
+        othersDialog = desk.AddWindow(kOther, u"Other's dialog", true, otherMain);
+    }
+
+    std::vector<WindowId> Watched() const {
+        return {main, dialog, dialogsOwn, tooltip, otherMain, othersDialog};
+    }
+
+    // Each watched window as 'v' (visible) or 'h' (hidden).
+    std::string Visibility() const {
+        std::string states;
+        for (WindowId window : Watched()) {
+            states += desk.Window(window)->visible ? 'v' : 'h';
+        }
+        return states;
+    }
+
+    // Each watched window's mark: 'n' none, 't' ticked, 'o' withOwner.
+    std::string Marks() const {
+        std::string marks;
+        for (WindowId window : Watched()) {
+            switch (desk.Window(window)->mark) {
+            case desktop::HiddenMark::none:
+                marks += 'n';
+                break;
+            case desktop::HiddenMark::ticked:
+                marks += 't';
+                break;
+            case desktop::HiddenMark::withOwner:
+                marks += 'o';
+                break;
+            }
+        }
+        return marks;
+    }
+
+    // A fresh list of these windows, each ticked.
+    TreeItemList Ticked(const std::vector<WindowId>& windows) const {
+        TreeItemList list;
+        for (WindowId window : windows) {
+            list.AddObject(u"entry", window);
+            list.SetState(list.Count() - 1, State::csChecked);
+        }
+        return list;
+    }
+};
+
+} // namespace
+
+// What the toggle hid, and what it hid with each owner, is read back from the windows, so a run
+// that starts after the one that hid them (the program ended, crashed or was ended) brings the
+// dialogs back with their owners, and never a window the toggle did not hide.
+TEST(ToggleTickedWindows, TheMarksOnHiddenWindowsBringTheirDialogsBackInAnyRun) {
+    enum class Run { kSame, kNew };
+    using Step = std::function<void(EditorDesk&)>;
+    struct Case {
+        const char* name;
+        Run showingRun;
+        Step beforeHide; // may be null
+        bool hideOther;  // the other program's window is ticked for the hide
+        // Each of main, dialog, its window, tooltip, other, other's dialog.
+        std::string afterHide, marksAfterHide;
+        std::string afterShow, marksAfterShow;
+    };
+    const Case cases[] = {
+        {"the same run", Run::kSame, nullptr, false, "hhhhvv", "toonnn", "vvvhvv", "nnnnnn"},
+        {"a new run", Run::kNew, nullptr, false, "hhhhvv", "toonnn", "vvvhvv", "nnnnnn"},
+        {"a dialog its program hid before the press stays hidden", Run::kNew,
+         [](EditorDesk& e) { e.desk.ChangeByItsProgram(e.dialogsOwn, false); }, false, "hhhhvv",
+         "tonnnn", "vvhhvv", "nnnnnn"},
+        {"a window hidden with an owner that stays hidden stays hidden", Run::kNew, nullptr, true,
+         "hhhhhh", "toonto", "vvvhhh", "nnnnto"},
+        {"refused marks: the dialogs stay on the screen, the ticked window is hidden", Run::kNew,
+         [](EditorDesk& e) { e.desk.SetMarkRefused(EditorDesk::kEditor, true); }, false, "hvvhvv",
+         "nnnnnn", "vvvhvv", "nnnnnn"},
+        {"a refused mark on the other program leaves only its dialog on the screen", Run::kNew,
+         [](EditorDesk& e) { e.desk.SetMarkRefused(EditorDesk::kOther, true); }, true, "hhhhhv",
+         "toonnn", "vvvhhv", "nnnnnn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDesk e;
+        if (c.beforeHide) {
+            c.beforeHide(e);
+        }
+        const std::vector<WindowId> hidden = c.hideOther
+                                                 ? std::vector<WindowId>{e.main, e.otherMain}
+                                                 : std::vector<WindowId>{e.main};
+        ToggleMemory memory;
+        ToggleTickedWindows(e.desk, e.Ticked(hidden), memory);
+        e.desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(e.Visibility(), c.afterHide);
+        EXPECT_EQ(e.Marks(), c.marksAfterHide);
+        const std::size_t firstShow = e.desk.Requests().size();
+
+        // A new run lists the windows again and knows nothing of what the last one did.
+        ToggleMemory newRun;
+        ToggleTickedWindows(e.desk, e.Ticked({e.main}),
+                            c.showingRun == Run::kSame ? memory : newRun);
+        e.desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(e.Visibility(), c.afterShow);
+        EXPECT_EQ(e.Marks(), c.marksAfterShow);
+        // The owner first, then what it owns from the bottom up; nothing else.
+        std::vector<WindowId> shown;
+        for (std::size_t i = firstShow; i < e.desk.Requests().size(); ++i) {
+            EXPECT_TRUE(e.desk.Requests()[i].visible);
+            shown.push_back(e.desk.Requests()[i].window);
+        }
+        std::vector<WindowId> expected = {e.main};
+        if (c.marksAfterHide[2] == 'o') {
+            expected.push_back(e.dialogsOwn);
+        }
+        if (c.marksAfterHide[1] == 'o') {
+            expected.push_back(e.dialog);
+        }
+        EXPECT_EQ(shown, expected);
     }
 }

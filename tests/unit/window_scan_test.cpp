@@ -130,19 +130,101 @@ TEST(ScanProcessWindows, PassesOverSystemProcessesAndEveryCopyOfItself) {
     EXPECT_EQ(items[0].state, TRzCheckState::csUnchecked);
 }
 
-TEST(ScanProcessWindows, TakesTheFirstUnownedWindowEvenWhenHidden) {
-    FakeDesktop desk;
-    desk.AddProcess(10, u"editor.exe");
-    desk.AddProcess(20, u"other.exe");
-    const WindowId otherMain = desk.AddWindow(20, u"Other");
-    desk.AddWindow(10, u"Find", true, otherMain); // owned: passed over although visible
-    const WindowId hiddenMain = desk.AddWindow(10, u"Hidden main", false);
-    desk.AddWindow(10, u"Visible second", true);
-    const auto items = Scan(desk);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].text, EntryText(u"editor.exe", u"Hidden main", 10, hiddenMain));
-    EXPECT_EQ(items[0].data, hiddenMain);
-    EXPECT_EQ(items[1].data, otherMain);
+// One process's windows, top first, among windows of another program; which one is listed.
+TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElseTheFirst) {
+    using desktop::HiddenMark;
+    enum Owner { kUnowned, kOwnedByPrevious, kOwnedByOtherProgram };
+    struct Window {
+        std::u16string title;
+        bool visible = true;
+        Owner owner = kUnowned;
+        HiddenMark mark = HiddenMark::none;
+        bool otherProgram = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Window> windows;
+        std::u16string listed; // the title of the editor's listed window; empty: none
+    };
+    const HiddenMark ticked = HiddenMark::ticked;
+    const Case cases[] = {
+        {"visible below hidden", {{u"Helper", false}, {u"Main", true}}, u"Main"},
+        {"visible below hidden ones of its own and another program's",
+         {{u"Helper", false},
+          {u"Other", true, kUnowned, HiddenMark::none, true},
+          {u"Helper two", false},
+          {u"Main", true},
+          {u"Later", true}},
+         u"Main"},
+        {"hidden only", {{u"Only", false}}, u"Only"},
+        {"hidden ones only, none marked: the first",
+         {{u"First", false}, {u"Second", false}},
+         u"First"},
+        {"a marked hidden window below an unmarked one",
+         {{u"Helper", false}, {u"Hidden by the toggle", false, kUnowned, ticked}},
+         u"Hidden by the toggle"},
+        {"the first of two marked ones",
+         {{u"Helper", false},
+          {u"First marked", false, kUnowned, ticked},
+          {u"Second marked", false, kUnowned, ticked}},
+         u"First marked"},
+        {"a window hidden along with its owner counts as hidden by the toggle",
+         {{u"Helper", false}, {u"Came apart", false, kUnowned, HiddenMark::withOwner}},
+         u"Came apart"},
+        {"a visible window below a marked one",
+         {{u"Hidden by the toggle", false, kUnowned, ticked}, {u"Shown", true}},
+         u"Shown"},
+        {"the first of two visible ones", {{u"First", true}, {u"Second", true}}, u"First"},
+        // Owned windows never count, whatever they are.
+        {"a visible owned window above a hidden main one",
+         {{u"Other", true, kUnowned, HiddenMark::none, true},
+          {u"Find", true, kOwnedByOtherProgram},
+          {u"Hidden main", false}},
+         u"Hidden main"},
+        {"a visible owned window below a hidden main one",
+         {{u"Hidden main", false}, {u"Find", true, kOwnedByPrevious}},
+         u"Hidden main"},
+        {"a marked owned window",
+         {{u"Helper", false},
+          {u"Hidden main", false},
+          {u"Dialog", false, kOwnedByPrevious, HiddenMark::withOwner}},
+         u"Helper"},
+        {"owned windows only",
+         {{u"Other", true, kUnowned, HiddenMark::none, true},
+          {u"Dialog", true, kOwnedByOtherProgram}},
+         u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(10, u"editor.exe");
+        desk.AddProcess(20, u"other.exe");
+        const WindowId otherOwner = desk.AddWindow(20, u"Other owner", false);
+        WindowId previous = 0, listed = 0;
+        for (const Window& w : c.windows) {
+            const WindowId owner = w.owner == kOwnedByPrevious       ? previous
+                                   : w.owner == kOwnedByOtherProgram ? otherOwner
+                                                                     : 0;
+            previous = desk.AddWindow(w.otherProgram ? 20 : 10, w.title, w.visible, owner);
+            ASSERT_TRUE(desk.SetMark(previous, w.mark));
+            if (!w.otherProgram && w.title == c.listed) {
+                listed = previous;
+            }
+        }
+        std::vector<WindowId> editorEntries;
+        for (const TreeItem& item : Scan(desk)) {
+            if (item.text.rfind(u"进程: editor.exe", 0) == 0) {
+                EXPECT_EQ(item.text, EntryText(u"editor.exe", c.listed, 10, listed));
+                editorEntries.push_back(item.data);
+            }
+        }
+        EXPECT_EQ(editorEntries,
+                  c.listed.empty() ? std::vector<WindowId>{} : std::vector<WindowId>{listed});
+        // The search of one process and the search of all give the same answer.
+        EXPECT_EQ(FindProcessMainWindow(desk, 10), listed);
+        const auto mainWindows = FindMainWindows(desk);
+        EXPECT_EQ(mainWindows.count(10) ? mainWindows.at(10) : 0, listed);
+    }
 }
 
 TEST(ScanProcessWindows, ProcessesWithoutAnUnownedWindowGiveNoEntry) {
@@ -404,7 +486,7 @@ namespace {
 
 // A small desktop drawn at random: a few processes (some with excluded names, our own name,
 // or none of their windows), windows of listed and unlisted processes in random z-order,
-// owners that are other windows, missing windows or none, random visibility and titles.
+// owners that are other windows, missing windows or none, random visibility, titles and marks.
 void FillRandomDesktop(FakeDesktop& desk, std::mt19937& random) {
     const std::u16string names[] = {u"a.exe",       u"A.exe",        u"b.exe",     u"Tarnwick.exe",
                                     u"svchost.exe", u"Explorer.EXE", u"记事本.exe"};
@@ -435,6 +517,12 @@ void FillRandomDesktop(FakeDesktop& desk, std::mt19937& random) {
         }
         windows.push_back(
             desk.AddWindow(processId, titles[pick(std::size(titles))], pick(2) == 0, owner));
+        // Now and then a window that a toggle hid; visible ones too, as their program may have
+        // shown them again since.
+        const std::size_t markKind = pick(8);
+        desk.SetMark(windows.back(), markKind == 0   ? desktop::HiddenMark::ticked
+                                     : markKind == 1 ? desktop::HiddenMark::withOwner
+                                                     : desktop::HiddenMark::none);
     }
 }
 

@@ -108,9 +108,13 @@ TEST_F(Win32DesktopTest, ProcessSnapshotHoldsAChildWithItsExeName) {
 TEST_F(Win32DesktopTest, FindMainWindowsAgreesWithFindProcessMainWindowForEveryProcess) {
     TargetProgram first({{L"Agree one"}, {L"Agree two", true, true}});
     TargetProgram second({{L"Agree three", false}, {L"Agree four"}});
+    TargetProgram third({{L"Agree five", false}, {L"Agree six", false}});
+    ASSERT_TRUE(
+        desktop_.SetMark(FromHwnd(third.Window(L"Agree five")), desktop::HiddenMark::ticked));
     const auto mainWindows = FindMainWindows(desktop_);
     ASSERT_EQ(mainWindows.count(first.ProcessId()), 1u);
     ASSERT_EQ(mainWindows.count(second.ProcessId()), 1u);
+    ASSERT_EQ(mainWindows.count(third.ProcessId()), 1u);
     for (const desktop::ProcessEntry& process : desktop_.Processes()) {
         const auto found = mainWindows.find(process.id);
         const WindowId expected = found == mainWindows.end() ? 0 : found->second;
@@ -119,31 +123,52 @@ TEST_F(Win32DesktopTest, FindMainWindowsAgreesWithFindProcessMainWindowForEveryP
     }
 }
 
-TEST_F(Win32DesktopTest, MainWindowIsTheFirstUnownedWindowAndMayBeHidden) {
+// A program's windows are made in the order given, and each new one lies above the earlier ones
+// (an owned one above its owner), so a helper made after the main window is met first.
+TEST_F(Win32DesktopTest, MainWindowIsTheFirstVisibleUnownedElseTheFirstMarkedElseTheFirst) {
     struct Case {
         const char* name;
         std::vector<TargetWindow> windows;
+        const wchar_t* marked; // a window that the toggle hid; nullptr: none
         std::wstring expectedTitle;
+        std::wstring aboveExpected; // the window the search has to pass over
     };
     const Case cases[] = {
-        // The owned window lies above its owner, so the search has to pass over it.
+        {"a hidden helper made after the visible main window",
+         {{L"Shown main"}, {L"Helper made after", false}},
+         nullptr,
+         L"Shown main",
+         L"Helper made after"},
+        {"a hidden helper made after a main window hidden by the toggle",
+         {{L"Main hidden by the toggle", false}, {L"Helper made after", false}},
+         L"Main hidden by the toggle",
+         L"Main hidden by the toggle",
+         L"Helper made after"},
+        {"hidden windows only, none marked: the first",
+         {{L"Hidden main", false}, {L"Helper made after", false}},
+         nullptr,
+         L"Helper made after",
+         L""},
         {"hidden owner with a visible owned window",
          {{L"Hidden main", false}, {L"Owned popup", true, true}},
-         L"Hidden main"},
-        {"only a hidden window", {{L"Only hidden", false}}, L"Only hidden"},
+         nullptr,
+         L"Hidden main",
+         L"Owned popup"},
+        {"only a hidden window", {{L"Only hidden", false}}, nullptr, L"Only hidden", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TargetProgram target(c.windows);
         const HWND expected = target.Window(c.expectedTitle);
         ASSERT_NE(expected, nullptr);
-        for (const TargetWindow& window : c.windows) {
-            if (window.ownedByPrevious) {
-                ASSERT_LT(ZOrderIndex(target.Window(window.title)), ZOrderIndex(expected))
-                    << "the fixture needs an owned window enumerated before the main window";
-            }
+        if (!c.aboveExpected.empty()) {
+            ASSERT_LT(ZOrderIndex(target.Window(c.aboveExpected)), ZOrderIndex(expected))
+                << "the fixture needs that window enumerated before the main window";
         }
-        EXPECT_EQ(FirstUnownedWindowOf(target.ProcessId()), expected);
+        if (c.marked) {
+            ASSERT_TRUE(
+                desktop_.SetMark(FromHwnd(target.Window(c.marked)), desktop::HiddenMark::ticked));
+        }
         EXPECT_EQ(FindProcessMainWindow(desktop_, target.ProcessId()), FromHwnd(expected));
         EXPECT_EQ(FindMainWindows(desktop_)[target.ProcessId()], FromHwnd(expected));
     }

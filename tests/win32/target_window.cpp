@@ -8,8 +8,11 @@
 //   --owned         owned by the window created just before it
 //   --owner HANDLE  owned by a window of another program (decimal handle)
 //   --count N       N windows with this title
+//   --later         made only when the --later-event is set, not at the start
 // Program options:
-//   --ready-event NAME    set once every window exists
+//   --ready-event NAME    set once every window exists (but the later ones)
+//   --later-event NAME    when set, the program makes its --later windows
+//   --later-ready-event NAME  set once the later windows exist
 //   --quit-event NAME     the program ends when it is set; it also ends on WM_CLOSE
 //   --hang-event NAME     when set, the program stops processing messages
 //   --hang-after MS       the program stops processing messages MS after its windows exist
@@ -64,6 +67,7 @@ struct WindowPlan {
     bool ownedByPrevious = false;
     HWND foreignOwner = nullptr;
     int count = 1;
+    bool later = false;
 };
 
 // The hot key that the program under test registers, held here to show what happens when
@@ -73,7 +77,7 @@ constexpr int kHeldHotKeyId = 1;
 struct Options {
     std::vector<WindowPlan> windows;
     std::wstring readyEvent, quitEvent, hangEvent, hungEvent, resumeEvent, hotKeyEvent;
-    std::wstring busyStartedEvent, busyEndedEvent;
+    std::wstring busyStartedEvent, busyEndedEvent, laterEvent, laterReadyEvent;
     bool holdHotKey = false;
     DWORD hangAfterMs = INFINITE;
     DWORD hangForMs = INFINITE;
@@ -89,6 +93,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         }
         if (name == L"--owned") {
             next.ownedByPrevious = true;
+            continue;
+        }
+        if (name == L"--later") {
+            next.later = true;
             continue;
         }
         if (name == L"--hold-hot-key") {
@@ -124,6 +132,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.busyStartedEvent = value;
         } else if (name == L"--busy-ended-event") {
             options.busyEndedEvent = value;
+        } else if (name == L"--later-event") {
+            options.laterEvent = value;
+        } else if (name == L"--later-ready-event") {
+            options.laterReadyEvent = value;
         } else if (name == L"--hang-after") {
             options.hangAfterMs = std::wcstoul(value, nullptr, 10);
         } else if (name == L"--hang-for") {
@@ -168,10 +180,16 @@ class Target {
           resume_(NamedEvent(options.resumeEvent, false)),
           hotKey_(NamedEvent(options.hotKeyEvent, false)),
           busyStarted_(NamedEvent(options.busyStartedEvent, true)),
-          busyEnded_(NamedEvent(options.busyEndedEvent, true)) {}
+          busyEnded_(NamedEvent(options.busyEndedEvent, true)),
+          later_(NamedEvent(options.laterEvent, false)),
+          laterReady_(NamedEvent(options.laterReadyEvent, true)) {}
 
-    void CreateWindows(HINSTANCE instance) {
+    // The windows to make at the start, or the later ones.
+    void CreateWindows(HINSTANCE instance, bool later = false) {
         for (const WindowPlan& plan : options_.windows) {
+            if (plan.later != later) {
+                continue;
+            }
             for (int n = 0; n < plan.count; ++n) {
                 HWND owner = plan.foreignOwner;
                 if (plan.ownedByPrevious && !windows_.empty()) {
@@ -190,7 +208,7 @@ class Target {
         }
     }
 
-    int Run() {
+    int Run(HINSTANCE instance) {
         if (UniqueEvent ready = NamedEvent(options_.readyEvent, true)) {
             SetEvent(ready.get());
         }
@@ -202,6 +220,9 @@ class Target {
         }
         if (hang_) {
             handles.push_back(hang_.get());
+        }
+        if (later_) {
+            handles.push_back(later_.get());
         }
         for (;;) {
             DWORD timeout = INFINITE;
@@ -216,6 +237,13 @@ class Target {
                                             timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
             if (woken < WAIT_OBJECT_0 + handles.size() && handles[woken] == quit_.get()) {
                 return 0;
+            }
+            if (woken < WAIT_OBJECT_0 + handles.size() && handles[woken] == later_.get()) {
+                CreateWindows(instance, true);
+                if (laterReady_) {
+                    SetEvent(laterReady_.get());
+                }
+                continue;
             }
             const bool hangNow = (woken < WAIT_OBJECT_0 + handles.size()) ||
                                  (woken == WAIT_TIMEOUT && hangAfterPending);
@@ -280,7 +308,8 @@ class Target {
     }
 
     const Options& options_;
-    UniqueEvent quit_, hang_, hung_, resume_, hotKey_, busyStarted_, busyEnded_;
+    UniqueEvent quit_, hang_, hung_, resume_, hotKey_, busyStarted_, busyEnded_, later_,
+        laterReady_;
     std::vector<UniqueWindow> windows_;
 };
 
@@ -313,5 +342,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     Target target(options);
     target.CreateWindows(instance);
-    return target.Run();
+    return target.Run(instance);
 }

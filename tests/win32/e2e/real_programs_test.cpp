@@ -88,15 +88,28 @@ std::vector<ProcessRecord> FamilyOf(DWORD rootId) {
     return family;
 }
 
-// The window a scan must list for the process: the first top-level window, in the system's
-// order, that belongs to it and has no owner.
-HWND FirstUnownedWindowOf(DWORD processId) {
+// The window a scan must list for the process: of its top-level windows without an owner, in the
+// system's order, the first visible one; if none is, the first that the program hid (it carries
+// the program's window property); else the first. Programs keep hidden helper windows above
+// their own: Wine's console host its OLE window, for one.
+HWND MainWindowOf(DWORD processId) {
+    std::vector<HWND> unowned;
     for (HWND window : TopLevelWindowsOf(processId)) {
         if (!GetWindow(window, GW_OWNER)) {
+            unowned.push_back(window);
+        }
+    }
+    for (HWND window : unowned) {
+        if (Visible(window)) {
             return window;
         }
     }
-    return nullptr;
+    for (HWND window : unowned) {
+        if (GetPropW(window, L"Tarnwick Quobble hidden")) {
+            return window;
+        }
+    }
+    return unowned.empty() ? nullptr : unowned.front();
 }
 
 std::size_t AnsiBytes(const std::wstring& text) {
@@ -283,9 +296,8 @@ class WineProgram {
     const ProgramKind& Kind() const { return kind_; }
 
     // Waits until the program shows its window with a title that has held for a while: some
-    // set the title after the window appears. False when a scan would list another window of the
-    // program instead; why is in Refusal().
-    bool WaitUntilReady() {
+    // set the title after the window appears.
+    void WaitUntilReady() {
         constexpr int kSteadyPolls = 10;
         int steady = 0;
         std::wstring title;
@@ -304,21 +316,9 @@ class WineProgram {
         if (!found || steady < kSteadyPolls) {
             throw std::runtime_error(std::string(kind_.name) + " showed no window");
         }
-        // A console host can hold another unowned window (its OLE window, hidden) above its
-        // console window, for a while or for good; the scan would list that one.
-        constexpr DWORD kScanPatienceMs = 5000;
-        if (!WaitUntil([&] { return FirstUnownedWindowOf(ProcessOf(found)) == found; },
-                       kScanPatienceMs)) {
-            refusal_ = std::string(kind_.name) +
-                       ": a scan would not find the window shown; its windows:\n" +
-                       Utf8Bytes(DescribeWindows(TopLevelWindowsOf(ProcessOf(found))));
-            return false;
-        }
         window_ = found;
         windowProcess_.reset(OpenProcess(SYNCHRONIZE, FALSE, ProcessOf(window_)));
-        return true;
     }
-    const std::string& Refusal() const { return refusal_; }
 
     HWND Window() const { return window_; }
     DWORD WindowProcessId() const { return ProcessOf(window_); }
@@ -369,7 +369,6 @@ class WineProgram {
     UniqueKernelHandle process_;
     DWORD processId_ = 0;
     HWND window_ = nullptr;
-    std::string refusal_;
     UniqueKernelHandle windowProcess_;
 };
 
@@ -386,19 +385,8 @@ class RealProgramsTest : public testing::Test {
         for (const ProgramKind& kind : kinds) {
             programs_.push_back(std::make_unique<WineProgram>(kind));
         }
-        // Where a start leaves the program's window out of a scan's reach, the program is
-        // started again: the rule of the scan is what it is, and the tests need that window.
-        constexpr int kStarts = 3;
         for (auto& program : programs_) {
-            for (int start = 1; !program->WaitUntilReady(); ++start) {
-                if (start == kStarts) {
-                    throw std::runtime_error(program->Refusal() + "(started " +
-                                             std::to_string(kStarts) + " times)");
-                }
-                const ProgramKind kind = program->Kind();
-                program.reset();
-                program = std::make_unique<WineProgram>(kind);
-            }
+            program->WaitUntilReady();
         }
     }
 
@@ -436,7 +424,7 @@ class RealProgramsTest : public testing::Test {
         for (const auto& program : programs_) {
             SCOPED_TRACE(program->Name());
             const HWND window = program->Window();
-            EXPECT_EQ(FirstUnownedWindowOf(program->WindowProcessId()), window)
+            EXPECT_EQ(MainWindowOf(program->WindowProcessId()), window)
                 << "the window the user sees is not the one a scan finds; the process's windows:\n"
                 << DescribeWindows(TopLevelWindowsOf(program->WindowProcessId()));
             EXPECT_EQ(ExeNameOf(program->WindowProcessId()), program->Kind().listedExe);

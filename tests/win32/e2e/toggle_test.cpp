@@ -1,8 +1,9 @@
 // The hide/show toggle of the real Project1.exe over real windows of other programs: the three
 // ways to tick an entry, "&S/H", Alt+F12 pressed while another program has the focus, and the
 // toggle beside a held hot key, a closed, a hung, a busy and a lost target, Refresh, a killed
-// program, two presses of Alt+F12 in quick succession, two presses while a program is busy,
-// and Alt+F12 held down while the keyboard repeats F12.
+// program, a target with a hidden helper window above its own (also one made between two runs),
+// two presses of Alt+F12 in quick succession, two presses while a program is busy, and Alt+F12
+// held down while the keyboard repeats F12.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <iterator>
@@ -26,6 +28,13 @@ namespace {
 
 bool Visible(HWND window) {
     return IsWindowVisible(window) != FALSE;
+}
+
+// True when the system's enumeration of top-level windows meets the first before the second.
+bool EnumeratedBefore(HWND first, HWND second) {
+    const std::vector<HWND> windows = TopLevelWindows();
+    const auto at = [&](HWND window) { return std::find(windows.begin(), windows.end(), window); };
+    return at(first) < at(second) && at(second) != windows.end();
 }
 
 // target_window.exe holding Alt+F12 for itself, started before the program under test.
@@ -348,6 +357,59 @@ TEST_F(ToggleTest, WindowsHiddenByAKilledProgramStayHiddenAndANewRunShowsThem) {
     for (HWND window : windows) {
         EXPECT_TRUE(Visible(window));
     }
+}
+
+// Programs keep hidden top-level helper windows, and one made after the main window lies above
+// it: the program is listed with the window that the user sees, and the toggle hides that one.
+TEST_F(ToggleTest, AProgramWithAHiddenHelperAboveItsWindowIsListedWithItsWindow) {
+    TargetProgram target({{L"Seen by the user"}, {L"Hidden helper", false}});
+    const HWND window = target.Window(L"Seen by the user");
+    const HWND helper = target.Window(L"Hidden helper");
+    ASSERT_TRUE(EnumeratedBefore(helper, window)) << "the fixture needs the helper above";
+    Program& program = Start();
+    const std::vector<TreeEntry> listed = program.List().Entries();
+    ASSERT_TRUE(EntryOf(listed, window).has_value()) << Describe(listed);
+    EXPECT_FALSE(EntryOf(listed, helper).has_value()) << Describe(listed);
+
+    TickWindows(program.List(), {window});
+    program.Click(kShowHide);
+    EXPECT_FALSE(Visible(window));
+    program.Click(kShowHide);
+    EXPECT_TRUE(Visible(window));
+    EXPECT_FALSE(Visible(helper)) << "the toggle showed the helper";
+}
+
+// The next run finds a window that an earlier run hid, although its program has made a hidden
+// helper window above it since.
+TEST_F(ToggleTest, AWindowHiddenByOneRunIsListedByTheNextBelowAHelperMadeMeanwhile) {
+    TargetWindow later{L"Helper made while hidden", false};
+    later.later = true;
+    TargetProgram target({{L"Hidden by the first run"}, later});
+    const HWND window = target.Window(L"Hidden by the first run");
+    {
+        Program& firstRun = Start();
+        TickWindows(firstRun.List(), {window});
+        firstRun.Click(kShowHide);
+        ASSERT_FALSE(Visible(window));
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+    target.MakeLaterWindows();
+    const HWND helper = target.Window(L"Helper made while hidden");
+    ASSERT_NE(helper, nullptr);
+    ASSERT_TRUE(EnumeratedBefore(helper, window)) << "the fixture needs the helper above";
+    ASSERT_FALSE(Visible(window));
+
+    Program& secondRun = Start();
+    const std::vector<TreeEntry> listed = secondRun.List().Entries();
+    const std::optional<TreeEntry> entry = EntryOf(listed, window);
+    ASSERT_TRUE(entry.has_value()) << Describe(listed);
+    EXPECT_EQ(entry->stateImage, 1);
+    EXPECT_FALSE(EntryOf(listed, helper).has_value()) << Describe(listed);
+    TickWindows(secondRun.List(), {window});
+    secondRun.Click(kShowHide);
+    EXPECT_TRUE(Visible(window));
+    EXPECT_FALSE(Visible(helper)) << "the toggle showed the helper";
 }
 
 TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {

@@ -24,6 +24,9 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
             arguments.push_back(std::to_wstring(
                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window.foreignOwner))));
         }
+        if (window.later) {
+            arguments.push_back(L"--later");
+        }
         if (window.count != 1) {
             arguments.push_back(L"--count");
             arguments.push_back(std::to_wstring(window.count));
@@ -31,9 +34,9 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
         arguments.push_back(L"--window");
         arguments.push_back(window.title);
     }
-    const wchar_t* options[] = {L"--ready-event",     L"--quit-event",   L"--hang-event",
-                                L"--hung-event",      L"--resume-event", L"--busy-started-event",
-                                L"--busy-ended-event"};
+    const wchar_t* options[] = {L"--ready-event",      L"--quit-event",   L"--hang-event",
+                                L"--hung-event",       L"--resume-event", L"--busy-started-event",
+                                L"--busy-ended-event", L"--later-event",  L"--later-ready-event"};
     for (std::size_t i = 0; i < events.size(); ++i) {
         arguments.push_back(options[i]);
         arguments.push_back(events[i]->Name());
@@ -48,12 +51,14 @@ TargetProgram::TargetProgram(const std::vector<TargetWindow>& windows, int showC
     : ready_(UniqueName(L"ready"), true), quit_(UniqueName(L"quit"), true),
       hang_(UniqueName(L"hang"), false), hung_(UniqueName(L"hung"), false),
       resume_(UniqueName(L"resume"), false), busyStarted_(UniqueName(L"busy-started"), true),
-      busyEnded_(UniqueName(L"busy-ended"), true),
+      busyEnded_(UniqueName(L"busy-ended"), true), later_(UniqueName(L"later"), false),
+      laterReady_(UniqueName(L"later-ready"), true),
       process_(exePath.empty() ? ThisProgramDirectory() + kExeName : exePath,
-               StartOptions{TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_,
-                                                      &busyStarted_, &busyEnded_}),
-                            showCommand,
-                            {}}) {
+               StartOptions{
+                   TargetArguments(windows, {&ready_, &quit_, &hang_, &hung_, &resume_,
+                                             &busyStarted_, &busyEnded_, &later_, &laterReady_}),
+                   showCommand,
+                   {}}) {
     if (WaitForAny({ready_.Handle(), process_.Handle()}) != 0) {
         throw std::runtime_error("target_window.exe did not get its windows ready");
     }
@@ -77,6 +82,13 @@ std::vector<HWND> TargetProgram::WindowsTitled(const std::wstring& title) const 
 HWND TargetProgram::Window(const std::wstring& title) const {
     const std::vector<HWND> found = WindowsTitled(title);
     return found.empty() ? nullptr : found.front();
+}
+
+void TargetProgram::MakeLaterWindows() {
+    later_.Set();
+    if (!laterReady_.Wait()) {
+        throw std::runtime_error("target_window.exe did not make its later windows");
+    }
 }
 
 void TargetProgram::Hang() {

@@ -16,6 +16,7 @@ struct TargetWindow {
     bool ownedByPrevious = false;
     HWND foreignOwner = nullptr; // a window of another program that owns this one
     int count = 1;
+    bool later = false; // made only when MakeLaterWindows is called
 };
 
 // How often a window of target_window.exe has been hidden and shown since it was created.
@@ -44,6 +45,9 @@ class TargetProgram {
     std::vector<HWND> WindowsTitled(const std::wstring& title) const;
     HWND Window(const std::wstring& title) const; // the first, or 0
 
+    // Has the program make its later windows; returns once they exist.
+    void MakeLaterWindows();
+
     // Returns once the program has stopped processing messages.
     void Hang();
     void Resume();
@@ -55,7 +59,7 @@ class TargetProgram {
     bool BusyEnded(DWORD timeoutMs);
 
   private:
-    NamedEvent ready_, quit_, hang_, hung_, resume_, busyStarted_, busyEnded_;
+    NamedEvent ready_, quit_, hang_, hung_, resume_, busyStarted_, busyEnded_, later_, laterReady_;
     ChildProcess process_;
 };
 
