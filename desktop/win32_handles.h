@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 namespace desktop {
 
 // Handles whose "none" is 0 and that one function releases.
@@ -50,5 +52,34 @@ using UniqueMenu = UniqueHandle<NullableHandleTraits<HMENU, &DestroyMenu>>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 using UniqueGlobalAtom = UniqueHandle<GlobalAtomTraits>;
 using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;
+
+// The calling thread's membership of a single-threaded COM apartment, which the shell needs
+// before ShellExecute: a file type may be opened by a COM handler. Left when this ends, and only
+// when joining succeeded.
+class ComApartment {
+  public:
+    ComApartment() = default;
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() { Leave(); }
+
+    // S_FALSE (already a member) also counts: each successful call needs its own leave.
+    bool Join() {
+        Leave();
+        joined_ =
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+        return joined_;
+    }
+    bool Joined() const { return joined_; }
+    void Leave() {
+        if (joined_) {
+            CoUninitialize();
+            joined_ = false;
+        }
+    }
+
+  private:
+    bool joined_ = false;
+};
 
 } // namespace desktop

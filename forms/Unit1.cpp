@@ -70,8 +70,8 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button2Click() {
-    // The shell may hand the file to a COM handler. Joined here, at the first use, rather than
-    // at start-up, which would wait for it before the first list.
+    // The shell may hand the file to a COM handler. Joined here, at the first use: nothing
+    // before it needs COM, the first list least of all.
     Application().JoinComApartment();
     OpenTitleList(desktop_, ExeDirectory());
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "desktop/win32_handles.h"
-#include "toolkit/com_apartment.h"
 
 #include <windows.h>
 
@@ -26,7 +25,7 @@ class TApplication {
     void Initialize();
     // Puts the program's one thread in the single-threaded COM apartment that the shell needs,
     // at the first call that succeeds; it stays there until the application ends. Start-up
-    // uses no COM, so the first list does not wait for it.
+    // uses no COM of its own.
     void JoinComApartment();
     void SetTitle(const std::u16string& title);
     const std::u16string& Title() const { return title_; }
@@ -78,8 +77,8 @@ class TApplication {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::u16string title_;
-    HICON icon_ = nullptr; // shared resource icon, not destroyed
-    ComApartment com_;     // left after every window and form is gone
+    HICON icon_ = nullptr;      // shared resource icon, not destroyed
+    desktop::ComApartment com_; // left after every window and form is gone
     // Declared before the window, so that it outlives it.
     desktop::UniqueIcon smallIcon_;
     desktop::UniqueWindow window_;
