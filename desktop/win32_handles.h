@@ -71,6 +71,7 @@ class ComApartment {
             SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
         return joined_;
     }
+    bool Joined() const { return joined_; }
     void Leave() {
         if (joined_) {
             CoUninitialize();

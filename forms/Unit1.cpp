@@ -79,6 +79,9 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button2Click() {
+    // The shell may hand the file to a COM handler. Joined here, at the first use: nothing
+    // before it needs COM, the first list least of all.
+    Application().JoinComApartment();
     OpenTitleList(desktop_, ExeDirectory());
 }
 

@@ -37,8 +37,6 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    // One thread, joined once: "&Tack" opens Config.txt through the shell.
-    com_.Join();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -64,6 +62,12 @@ void TApplication::Initialize() {
                         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                         nullptr, nullptr, instance, nullptr));
+}
+
+void TApplication::JoinComApartment() {
+    if (!com_.Joined()) {
+        com_.Join();
+    }
 }
 
 void TApplication::SetTitle(const std::u16string& title) {

@@ -23,6 +23,10 @@ class TApplication {
     ~TApplication();
 
     void Initialize();
+    // Puts the program's one thread in the single-threaded COM apartment that the shell needs,
+    // at the first call that succeeds; it stays there until the application ends. Start-up
+    // uses no COM of its own.
+    void JoinComApartment();
     void SetTitle(const std::u16string& title);
     const std::u16string& Title() const { return title_; }
 

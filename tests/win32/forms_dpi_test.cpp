@@ -14,6 +14,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -254,15 +255,30 @@ TEST_F(FormsDpiTest, TheFormTakesTheSuggestedRectangleAndScalesItsControls) {
     }
 }
 
-// The shell may open a file through a COM handler, which needs the program's one thread in a
-// single-threaded apartment; once the application is initialised, asking for the other kind is
-// refused.
-TEST_F(FormsDpiTest, TheApplicationsThreadIsInASingleThreadedApartment) {
-    const HRESULT multiThreaded = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (SUCCEEDED(multiThreaded)) {
+namespace {
+
+// What a join of the multithreaded kind of COM apartment gets on this thread; a join that
+// succeeds is left again at once.
+HRESULT JoinMultithreadedApartment() {
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(joined)) {
         CoUninitialize();
     }
-    EXPECT_EQ(multiThreaded, RPC_E_CHANGED_MODE);
+    return joined;
+}
+
+} // namespace
+
+// The shell may open a file through a COM handler, which needs the program's one thread in a
+// single-threaded apartment. Start-up leaves the thread out of every apartment, so that the
+// other kind can still be joined; "&Tack" joins the single-threaded one, and from then on the
+// other kind is refused, after a second "&Tack" too.
+TEST_F(FormsDpiTest, TackPutsTheThreadInASingleThreadedApartment) {
+    EXPECT_EQ(JoinMultithreadedApartment(), S_OK) << "in an apartment before the first Tack";
+    for (int press = 1; press <= 2; ++press) {
+        SendMessageW(Form1->Button2.Handle(), BM_CLICK, 0, 0);
+        EXPECT_EQ(JoinMultithreadedApartment(), RPC_E_CHANGED_MODE) << "after Tack " << press;
+    }
 }
 
 // The About box's labels take the size of their texts at every DPI, not their designed size
