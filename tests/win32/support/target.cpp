@@ -24,6 +24,9 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
             arguments.push_back(std::to_wstring(
                 static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window.foreignOwner))));
         }
+        if (window.ownThread) {
+            arguments.push_back(L"--own-thread");
+        }
         if (window.count != 1) {
             arguments.push_back(L"--count");
             arguments.push_back(std::to_wstring(window.count));

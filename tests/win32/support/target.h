@@ -16,6 +16,7 @@ struct TargetWindow {
     bool ownedByPrevious = false;
     HWND foreignOwner = nullptr; // a window of another program that owns this one
     int count = 1;
+    bool ownThread = false; // made and served by a thread of its own, not the program's main one
 };
 
 // How often a window of target_window.exe has been hidden and shown since it was created.
