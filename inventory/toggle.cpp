@@ -279,11 +279,6 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             awaited.push_back(hide.window);
         }
     }
-    // Marked once the hides are on their way, since hiding is urgent; a later run finds the
-    // windows it hid by the mark. A window that refuses it is hidden all the same.
-    for (const Decision& hide : toHide) {
-        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
-    }
     // The windows they own follow, queued behind them in their programs.
     HideOwnedWindows(desktop, inFlight, ownedToHide);
     if (!awaited.empty()) {
@@ -291,6 +286,12 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
         for (std::size_t i = 0; i < hidden; ++i) {
             inFlight.Forget(awaited[i]);
         }
+    }
+    // Marked once the windows are off the screen, since hiding is urgent and every call to the
+    // window system meanwhile waits behind the programs' work; a later run finds the windows it
+    // hid by the mark. A window that refuses it is hidden all the same.
+    for (const Decision& hide : toHide) {
+        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
     }
     if (toShow.empty()) {
         return;
