@@ -1033,3 +1033,68 @@ TEST(ToggleTickedWindows, EachWindowShownIsJudgedByTheThreadThatServesIt) {
         EXPECT_FALSE(desk.Window(progress)->visible);
     }
 }
+
+// A show still on its way counts as visible when the owner is hidden again, but only until the
+// window's thread has answered: a window its own program hid since is not the toggle's to show.
+TEST(ToggleTickedWindows, AnOwnedWindowsShowInFlightCountsUntilItsThreadHasAnswered) {
+    struct Case {
+        const char* name;
+        bool threadDone;         // the thread has done the show before the next press
+        bool hiddenByItsProgram; // after its thread has done the show
+        std::string afterHide;   // owner, progress
+        std::string afterShow;
+    };
+    const Case cases[] = {
+        {"its program hid it since: it stays hidden", true, true, "hh", "vh"},
+        {"shown: it goes and comes back with its owner", true, false, "hh", "vv"},
+        {"its show still on its way: hidden behind it, back with its owner", false, false, "hh",
+         "vv"},
+    };
+    constexpr ProcessId kProgram = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(kProgram, u"program.exe");
+        const desktop::ThreadId second = desk.AddThread(kProgram);
+        const WindowId owner = desk.AddWindow(kProgram, u"Owner");
+        const WindowId progress = desk.AddWindow(kProgram, u"Progress", true, owner, second);
+        TreeItemList list;
+        list.AddObject(u"owner", owner);
+        list.SetState(0, State::csChecked);
+        ToggleMemory memory;
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        // The show of the owned window outlasts the bound: its thread got busy after the probe.
+        desk.SetBeforeCall([&desk, progress, second] {
+            const auto& requests = desk.Requests();
+            if (!requests.empty() && requests.back().window == progress &&
+                requests.back().visible) {
+                desk.SetThreadResponseDelay(second, milliseconds(3000));
+            }
+        });
+        ToggleTickedWindows(desk, list, memory);
+        desk.SetBeforeCall(nullptr);
+        ASSERT_FALSE(desk.Window(progress)->visible);
+        if (c.threadDone) {
+            desk.AdvanceBy(milliseconds(5000));
+            desk.SetThreadResponseDelay(second, microseconds(0));
+            ASSERT_TRUE(desk.Window(progress)->visible);
+        }
+        if (c.hiddenByItsProgram) {
+            desk.ChangeByItsProgram(progress, false);
+        }
+
+        const auto states = [&] {
+            return std::string{desk.Window(owner)->visible ? 'v' : 'h',
+                               desk.Window(progress)->visible ? 'v' : 'h'};
+        };
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(5000));
+        desk.SetThreadResponseDelay(second, microseconds(0));
+        EXPECT_EQ(states(), c.afterHide);
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(states(), c.afterShow);
+        EXPECT_EQ(desk.Window(progress)->mark, desktop::HiddenMark::none);
+    }
+}
