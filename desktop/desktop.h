@@ -48,6 +48,12 @@ class AnsiCodePage {
     virtual std::optional<std::u16string> DecodeStrictly(const std::string& bytes) const = 0;
 };
 
+// The longest that a synchronous change of a window (Desktop::SetVisible) waits for the thread
+// that serves the window. Callers ask it of threads that have just answered, so it is reached
+// only by one that stopped since; a thread that is merely slow under load (mapping a window on
+// a busy X server can take tens of milliseconds) still finishes within it.
+constexpr std::chrono::milliseconds kVisibleWaitLimit{500};
+
 // What the toggle leaves on a window it hides, as a property of the window itself: every later run
 // of the program reads it there, and it goes away with the window.
 enum class HiddenMark {
@@ -70,8 +76,11 @@ class Desktop {
     // The first window whose whole title equals this one, case aside; 0 if none.
     virtual WindowId FindWindowByTitle(const std::u16string& title) = 0;
     virtual bool IsVisible(WindowId window) = 0;
-    // Hides or shows the window and waits until its program has done so.
-    virtual void SetVisible(WindowId window, bool visible) = 0;
+    // Hides or shows the window and waits until the thread that serves it has done so, up to
+    // kVisibleWaitLimit: false when it has not by then (the change stays queued, and takes
+    // effect when that thread next processes messages), and at once when the system already
+    // calls that thread hung. Never waits longer on another program.
+    virtual bool SetVisible(WindowId window, bool visible) = 0;
     // Queues the change; it takes effect when the window's program next processes messages.
     virtual void SetVisibleAsync(WindowId window, bool visible) = 0;
     // False when the window's program does not answer within a short time.

@@ -149,10 +149,17 @@ void FakeDesktop::AddProcess(ProcessId id, const std::u16string& exeName) {
 }
 
 WindowId FakeDesktop::AddWindow(ProcessId processId, const std::u16string& title, bool visible,
-                                WindowId owner) {
+                                WindowId owner, ThreadId thread) {
     const WindowId id = nextWindow_;
     nextWindow_ += 0x12;
-    windows_.push_back(FakeWindow{id, processId, owner, title, visible, {}, {}, HiddenMark::none});
+    FakeWindow window;
+    window.id = id;
+    window.processId = processId;
+    window.thread = thread != 0 ? thread : MainThread(processId);
+    window.owner = owner;
+    window.title = title;
+    window.visible = visible;
+    windows_.push_back(std::move(window));
     windowIndex_[id] = windows_.size() - 1;
     return id;
 }
@@ -181,15 +188,19 @@ void FakeDesktop::Reindex() {
     }
 }
 
-void FakeDesktop::SetHung(ProcessId id, bool hung) {
-    hung_.erase(std::remove(hung_.begin(), hung_.end(), id), hung_.end());
+ThreadId FakeDesktop::AddThread(ProcessId) {
+    return nextThread_++;
+}
+
+void FakeDesktop::SetThreadHung(ThreadId thread, bool hung) {
+    hung_.erase(std::remove(hung_.begin(), hung_.end(), thread), hung_.end());
     if (hung) {
-        hung_.push_back(id);
+        hung_.push_back(thread);
         return;
     }
-    // The program processes messages again: queued requests run in order.
+    // The thread processes messages again: queued requests run in order.
     for (FakeWindow& window : windows_) {
-        if (window.processId == id) {
+        if (window.thread == thread) {
             for (bool visible : window.queuedVisibility) {
                 Apply(window, visible);
             }
@@ -204,19 +215,19 @@ void FakeDesktop::ChangeByItsProgram(WindowId window, bool visible) {
     }
 }
 
-void FakeDesktop::SetResponseDelay(ProcessId id, std::chrono::microseconds delay) {
-    responseDelays_[id] = delay;
+void FakeDesktop::SetThreadResponseDelay(ThreadId thread, std::chrono::microseconds delay) {
+    responseDelays_[thread] = delay;
 }
 
-std::chrono::microseconds FakeDesktop::ResponseDelay(ProcessId id) const {
-    const auto found = responseDelays_.find(id);
+std::chrono::microseconds FakeDesktop::ResponseDelay(ThreadId thread) const {
+    const auto found = responseDelays_.find(thread);
     return found == responseDelays_.end() ? std::chrono::microseconds{} : found->second;
 }
 
-std::chrono::microseconds FakeDesktop::AnswerTime(ProcessId id) const {
-    std::chrono::microseconds answer = now_ + ResponseDelay(id);
+std::chrono::microseconds FakeDesktop::AnswerTime(ThreadId thread) const {
+    std::chrono::microseconds answer = now_ + ResponseDelay(thread);
     for (const FakeWindow& window : windows_) {
-        if (window.processId == id && !window.delayedVisibility.empty()) {
+        if (window.thread == thread && !window.delayedVisibility.empty()) {
             answer = std::max(answer, window.delayedVisibility.back().first);
         }
     }
@@ -226,7 +237,7 @@ std::chrono::microseconds FakeDesktop::AnswerTime(ProcessId id) const {
 void FakeDesktop::Enqueue(FakeWindow& window, std::chrono::microseconds answer, bool visible) {
     // A hung program with nothing on its way keeps the request until it recovers; anything
     // else waits behind what is already on its way, and joins the hung queue when it falls due.
-    if (IsHung(window.processId) && window.delayedVisibility.empty()) {
+    if (IsThreadHung(window.thread) && window.delayedVisibility.empty()) {
         window.queuedVisibility.push_back(visible);
         return;
     }
@@ -277,7 +288,7 @@ void FakeDesktop::AdvanceTo(std::chrono::microseconds moment) {
         FakeWindow& window = windows_[index];
         const bool visible = window.delayedVisibility.front().second;
         window.delayedVisibility.erase(window.delayedVisibility.begin());
-        if (IsHung(window.processId)) {
+        if (IsThreadHung(window.thread)) {
             window.queuedVisibility.push_back(visible);
         } else {
             Apply(window, visible);
@@ -307,8 +318,8 @@ FakeWindow* FakeDesktop::Find(WindowId window) {
     return const_cast<FakeWindow*>(static_cast<const FakeDesktop*>(this)->Window(window));
 }
 
-bool FakeDesktop::IsHung(ProcessId id) const {
-    return std::find(hung_.begin(), hung_.end(), id) != hung_.end();
+bool FakeDesktop::IsThreadHung(ThreadId thread) const {
+    return std::find(hung_.begin(), hung_.end(), thread) != hung_.end();
 }
 
 void FakeDesktop::Count() {
@@ -371,24 +382,31 @@ bool FakeDesktop::IsVisible(WindowId window) {
     return w && w->visible;
 }
 
-void FakeDesktop::SetVisible(WindowId window, bool visible) {
+bool FakeDesktop::SetVisible(WindowId window, bool visible) {
     // Recorded first, so that a hook run before the call sees that it is a request.
     requests_.push_back({window, visible, false, now_});
     Count();
     FakeWindow* w = Find(window);
     if (!w) {
-        return;
+        return false;
     }
-    const std::chrono::microseconds answer = AnswerTime(w->processId);
-    if (IsHung(w->processId)) {
-        // A real desktop would block here until the program recovers.
-        ++blockingCallsOnHung_;
-        Enqueue(*w, answer, visible);
-        return;
-    }
-    // The call returns once the program has processed it, after what it had queued before.
+    const std::chrono::microseconds answer = AnswerTime(w->thread);
+    // Queued behind what the thread had on its way before; the call waits for it, up to the
+    // limit, and leaves it queued after that.
     Enqueue(*w, answer, visible);
+    if (IsThreadHung(w->thread)) {
+        // The system calls the thread hung: the wait gives up at once.
+        ++blockingCallsOnHung_;
+        return false;
+    }
+    const std::chrono::microseconds deadline = now_ + kVisibleWaitLimit;
+    if (answer > deadline) {
+        AdvanceTo(deadline);
+        return false;
+    }
     AdvanceTo(answer);
+    const FakeWindow* done = Find(window);
+    return done && done->visible == visible;
 }
 
 void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
@@ -398,8 +416,8 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
     if (!w) {
         return;
     }
-    const std::chrono::microseconds answer = AnswerTime(w->processId);
-    if (answer > now_ || IsHung(w->processId)) {
+    const std::chrono::microseconds answer = AnswerTime(w->thread);
+    if (answer > now_ || IsThreadHung(w->thread)) {
         Enqueue(*w, answer, visible);
         return;
     }
@@ -409,10 +427,10 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
 bool FakeDesktop::IsResponding(WindowId window) {
     Count();
     const FakeWindow* w = Find(window);
-    if (!w || IsHung(w->processId)) {
-        return false; // a program the system calls hung fails the probe at once
+    if (!w || IsThreadHung(w->thread)) {
+        return false; // a thread the system calls hung fails the probe at once
     }
-    const std::chrono::microseconds answer = AnswerTime(w->processId);
+    const std::chrono::microseconds answer = AnswerTime(w->thread);
     if (answer - now_ >= kProbeTimeout) {
         AdvanceTo(now_ + kProbeTimeout);
         return false;
@@ -438,8 +456,8 @@ HiddenMark FakeDesktop::Mark(WindowId window) {
 bool FakeDesktop::SetMark(WindowId window, HiddenMark mark) {
     Count();
     FakeWindow* w = Find(window);
-    if (!w || std::find(markRefused_.begin(), markRefused_.end(), w->processId) !=
-                  markRefused_.end()) {
+    if (!w ||
+        std::find(markRefused_.begin(), markRefused_.end(), w->processId) != markRefused_.end()) {
         return false;
     }
     w->mark = mark;

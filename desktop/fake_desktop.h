@@ -1,8 +1,9 @@
-// A small model of a desktop for tests: processes, top-level windows in z-order with owner,
-// title, visibility and a hung flag, files beside the program, and a real ANSI code page
-// (936 or 1252, through iconv). Time passes only in the calls that wait (a pause, a synchronous
-// change, a probe), so a test can make programs answer late and schedule what happens meanwhile.
-// Counts the calls made to it and records every visibility request.
+// A small model of a desktop for tests: processes and their threads, top-level windows in
+// z-order with owner, title, visibility and the thread that serves each, hung threads, files beside
+// the program, and a real ANSI code page (936 or 1252, through iconv). Time passes only in the
+// calls that wait (a pause, a synchronous change, a probe), so a test can make programs answer late
+// and schedule what happens meanwhile. Counts the calls made to it and records every visibility
+// request.
 #pragma once
 
 #include "desktop/desktop.h"
@@ -29,14 +30,19 @@ class IconvCodePage : public AnsiCodePage {
     std::string name_;
 };
 
+// A thread of a program. A process's main thread has the process's id for its own; threads added
+// later have ids from 0x40000000 up.
+using ThreadId = std::uint32_t;
+
 struct FakeWindow {
     WindowId id = 0;
     ProcessId processId = 0;
+    ThreadId thread = 0; // the thread that serves the window's messages
     WindowId owner = 0;
     std::u16string title;
     bool visible = true;
-    std::vector<bool> queuedVisibility; // requests waiting for a hung program to recover
-    // Requests of a program that answers late, with the time at which it processes each.
+    std::vector<bool> queuedVisibility; // requests waiting for a hung thread to recover
+    // Requests of a thread that answers late, with the time at which it processes each.
     std::vector<std::pair<std::chrono::microseconds, bool>> delayedVisibility;
     HiddenMark mark = HiddenMark::none;
 };
@@ -62,18 +68,26 @@ class FakeDesktop : public Desktop {
 
     // Building the model. Windows are enumerated in the order they were added (top first).
     void AddProcess(ProcessId id, const std::u16string& exeName);
+    // Served by the process's main thread unless a thread of the process is given.
     WindowId AddWindow(ProcessId processId, const std::u16string& title, bool visible = true,
-                       WindowId owner = 0);
+                       WindowId owner = 0, ThreadId thread = 0);
+    ThreadId AddThread(ProcessId processId);
+    static ThreadId MainThread(ProcessId id) { return id; }
     void CloseWindow(WindowId window);
     void EndProcess(ProcessId id); // its windows close too
-    void SetHung(ProcessId id, bool hung);
+    // The program's main thread stops processing messages, or starts again.
+    void SetHung(ProcessId id, bool hung) { SetThreadHung(MainThread(id), hung); }
+    void SetThreadHung(ThreadId thread, bool hung);
     // The window's own program, or the user through it, hides or shows it: at once, and not a
     // request of the program under test.
     void ChangeByItsProgram(WindowId window, bool visible);
-    // The program processes each message this long after it is sent or posted (0: at once), and
-    // never before one sent earlier. Its probe fails when its answer would come at or after the
-    // probe's timeout.
-    void SetResponseDelay(ProcessId id, std::chrono::microseconds delay);
+    // The program's main thread processes each message this long after it is sent or posted (0:
+    // at once), and never before one sent earlier. A probe of its windows fails when its answer
+    // would come at or after the probe's timeout.
+    void SetResponseDelay(ProcessId id, std::chrono::microseconds delay) {
+        SetThreadResponseDelay(MainThread(id), delay);
+    }
+    void SetThreadResponseDelay(ThreadId thread, std::chrono::microseconds delay);
     // The system refuses to mark the windows of this program (run at a higher integrity level).
     void SetMarkRefused(ProcessId id, bool refused);
     // How long a pause lasts: 1 ms, or a tick of a coarse system clock.
@@ -92,7 +106,8 @@ class FakeDesktop : public Desktop {
 
     // Reading the model back.
     const FakeWindow* Window(WindowId window) const;
-    bool IsHung(ProcessId id) const;
+    bool IsHung(ProcessId id) const { return IsThreadHung(MainThread(id)); }
+    bool IsThreadHung(ThreadId thread) const;
     std::size_t Calls() const { return calls_; }
     void ResetCalls() { calls_ = 0; }
     std::size_t BlockingCallsOnHungWindows() const { return blockingCallsOnHung_; }
@@ -109,7 +124,7 @@ class FakeDesktop : public Desktop {
     std::u16string WindowTitle(WindowId window) override;
     WindowId FindWindowByTitle(const std::u16string& title) override;
     bool IsVisible(WindowId window) override;
-    void SetVisible(WindowId window, bool visible) override;
+    bool SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
     HiddenMark Mark(WindowId window) override;
@@ -131,10 +146,10 @@ class FakeDesktop : public Desktop {
     void Count();
     FakeWindow* Find(WindowId window);
     void Reindex();
-    std::chrono::microseconds ResponseDelay(ProcessId id) const;
-    // When the program gets to a message sent now: after its delay, and after every request it
+    std::chrono::microseconds ResponseDelay(ThreadId thread) const;
+    // When the thread gets to a message sent now: after its delay, and after every request it
     // has on its way (one thread's messages are processed in the order they were sent).
-    std::chrono::microseconds AnswerTime(ProcessId id) const;
+    std::chrono::microseconds AnswerTime(ThreadId thread) const;
     void Enqueue(FakeWindow& window, std::chrono::microseconds answer, bool visible);
     void Apply(FakeWindow& window, bool visible);
     // Moves time forward, running scheduled events and late answers in the order they fall due.
@@ -144,19 +159,20 @@ class FakeDesktop : public Desktop {
     std::vector<ProcessEntry> processes_;
     std::vector<FakeWindow> windows_;
     std::unordered_map<WindowId, std::size_t> windowIndex_; // id -> position in windows_
-    std::vector<ProcessId> hung_;
+    std::vector<ThreadId> hung_;
     std::vector<ProcessId> markRefused_;
     std::map<std::u16string, FakeFile> files_;
     std::vector<std::u16string> openedFiles_;
     std::vector<WindowId> visibilityChanges_;
     std::vector<VisibilityRequest> requests_;
-    std::map<ProcessId, std::chrono::microseconds> responseDelays_;
+    std::map<ThreadId, std::chrono::microseconds> responseDelays_;
     std::vector<ScheduledEvent> scheduled_;
     std::chrono::microseconds now_{};
     std::chrono::microseconds pauseLength_{1000};
     std::size_t pauses_ = 0;
     std::function<void()> beforeCall_;
     WindowId nextWindow_ = 0x10010;
+    ThreadId nextThread_ = 0x40000000;
     bool snapshotFails_ = false;
     std::size_t calls_ = 0;
     std::size_t blockingCallsOnHung_ = 0;

@@ -167,8 +167,31 @@ bool Win32Desktop::IsVisible(WindowId window) {
     return IsWindowVisible(ToHwnd(window)) != FALSE;
 }
 
-void Win32Desktop::SetVisible(WindowId window, bool visible) {
-    ShowWindow(ToHwnd(window), visible ? SW_SHOW : SW_HIDE);
+bool Win32Desktop::SetVisible(WindowId window, bool visible) {
+    // ShowWindow on another thread's window waits until that thread has done it, however long
+    // it is busy, and a thread can stop answering just after a probe. So the change is queued
+    // to that thread, and the wait for it bounded: a message sent behind it is answered once the
+    // thread has got to it. SMTO_ABORTIFHUNG gives up at once on a thread the system calls hung.
+    const HWND hwnd = ToHwnd(window);
+    if (!ShowWindowAsync(hwnd, visible ? SW_SHOW : SW_HIDE)) {
+        return false;
+    }
+    const auto deadline = Now() + kVisibleWaitLimit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Now());
+        DWORD_PTR result = 0;
+        if (left.count() <= 0 ||
+            SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                                static_cast<UINT>(left.count()), &result) == 0) {
+            return (IsWindowVisible(hwnd) != FALSE) == visible;
+        }
+        // Where the queued change is not ordered before sent messages, it may come a little
+        // after the answer.
+        if ((IsWindowVisible(hwnd) != FALSE) == visible) {
+            return true;
+        }
+        Pause();
+    }
 }
 
 void Win32Desktop::SetVisibleAsync(WindowId window, bool visible) {

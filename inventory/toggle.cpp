@@ -101,15 +101,25 @@ struct OwnedWindow {
 // Each question is a call to the window system, which the programs hiding their windows are
 // busy with meanwhile: a window being hidden needs none, and a hidden one no more than that it
 // is hidden (most windows of a desktop are).
-std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop,
-                                            const RequestsInFlight& inFlight,
+std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop, RequestsInFlight& inFlight,
                                             const std::unordered_set<WindowId>& hiding,
                                             const std::unordered_set<WindowId>& ticked) {
     std::vector<WindowId> ownedWindows;
     std::unordered_map<WindowId, WindowId> owners;
     desktop.EnumWindows([&](WindowId window) {
-        if (hiding.count(window) != 0 ||
-            (!desktop.IsVisible(window) && inFlight.Asked(window) != true)) {
+        if (hiding.count(window) != 0) {
+            return true;
+        }
+        const bool visible = desktop.IsVisible(window);
+        if (inFlight.Asked(window) == true) {
+            // Shown, or its thread has done what it was asked and the window was hidden since.
+            if (visible || desktop.IsResponding(window)) {
+                inFlight.Forget(window);
+                if (!visible) {
+                    return true;
+                }
+            }
+        } else if (!visible) {
             return true;
         }
         const WindowId owner = desktop.Owner(window);
@@ -207,6 +217,21 @@ OwnedWindowsToShow(desktop::Desktop& desktop, const std::unordered_set<WindowId>
     return toShow;
 }
 
+// Shows the window: directly where its thread has just answered a probe, so that windows shown
+// one after another stand in that order; the wait is bounded all the same, since the thread can
+// stop answering meanwhile. Otherwise the show is queued. Either way, a show not done yet is in
+// flight. True when the window has been shown.
+bool Show(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window, bool direct) {
+    if (direct && desktop.SetVisible(window, true)) {
+        return true;
+    }
+    if (!direct) {
+        desktop.SetVisibleAsync(window, true);
+    }
+    inFlight.Ask(window, true);
+    return false;
+}
+
 } // namespace
 
 bool IsToggleHotKey(std::uintptr_t lParam) {
@@ -254,11 +279,6 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             awaited.push_back(hide.window);
         }
     }
-    // Marked once the hides are on their way, since hiding is urgent; a later run finds the
-    // windows it hid by the mark. A window that refuses it is hidden all the same.
-    for (const Decision& hide : toHide) {
-        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
-    }
     // The windows they own follow, queued behind them in their programs.
     HideOwnedWindows(desktop, inFlight, ownedToHide);
     if (!awaited.empty()) {
@@ -266,6 +286,12 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
         for (std::size_t i = 0; i < hidden; ++i) {
             inFlight.Forget(awaited[i]);
         }
+    }
+    // Marked once the windows are off the screen, since hiding is urgent and every call to the
+    // window system meanwhile waits behind the programs' work; a later run finds the windows it
+    // hid by the mark. A window that refuses it is hidden all the same.
+    for (const Decision& hide : toHide) {
+        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
     }
     if (toShow.empty()) {
         return;
@@ -278,27 +304,25 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     const std::unordered_map<WindowId, std::vector<WindowId>> ownedToShow =
         OwnedWindowsToShow(desktop, showing);
     for (const Decision& show : toShow) {
-        const bool direct = !show.stalled && desktop.IsResponding(show.window);
-        if (direct) {
-            desktop.SetVisible(show.window, true);
-        } else {
-            desktop.SetVisibleAsync(show.window, true);
-            inFlight.Ask(show.window, true);
-        }
-        desktop.SetMark(show.window, desktop::HiddenMark::none);
-        const auto owned = ownedToShow.find(show.window);
-        if (owned == ownedToShow.end()) {
-            continue;
-        }
         // Bottom first, so that they come back in the order they stood, above their owner.
-        for (auto window = owned->second.rbegin(); window != owned->second.rend(); ++window) {
-            if (direct) {
-                desktop.SetVisible(*window, true);
-            } else {
-                desktop.SetVisibleAsync(*window, true);
-                inFlight.Ask(*window, true);
-            }
-            desktop.SetMark(*window, desktop::HiddenMark::none);
+        std::vector<WindowId> owned;
+        if (const auto found = ownedToShow.find(show.window); found != ownedToShow.end()) {
+            owned.assign(found->second.rbegin(), found->second.rend());
+        }
+        // Each window is judged by the thread that serves it, which need not be its owner's. A
+        // window shown on top of the others brings the windows it owns along in the z-order,
+        // which its program does by asking each one's thread: so the owner is shown directly
+        // only when the threads of the windows coming back with it answer too, and otherwise it
+        // is queued, and they with it.
+        bool direct = !show.stalled && desktop.IsResponding(show.window);
+        for (std::size_t i = 0; direct && i < owned.size(); ++i) {
+            direct = desktop.IsResponding(owned[i]);
+        }
+        const bool shown = Show(desktop, inFlight, show.window, direct);
+        desktop.SetMark(show.window, desktop::HiddenMark::none);
+        for (WindowId window : owned) {
+            Show(desktop, inFlight, window, shown);
+            desktop.SetMark(window, desktop::HiddenMark::none);
         }
     }
 }

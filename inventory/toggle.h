@@ -50,8 +50,10 @@ struct ToggleMemory {
 // Hiding is urgent: every hide is requested at once, without waiting on any program, and then
 // the toggle waits, up to kHideWaitLimit in all, until those windows report hidden; a program
 // that has not done so by then hides its window when it next processes messages. Then the
-// windows to show are shown one by one in list order, so the lowest in the list ends on top; a
-// window whose program does not respond gets its show queued instead, never waited on.
+// windows to show are shown one by one in list order, so the lowest in the list ends on top.
+// Each window shown, owned windows included, is judged by the thread that serves it: one that
+// does not answer a probe gets its show queued, never waited on, and a thread that stops
+// between the probe and the show is waited on no longer than desktop::kVisibleWaitLimit.
 // A window under several ticked entries flips once for each of them, so it is asked at most
 // once: to change when the count is odd, not at all when it is even.
 // Each ticked window it hides gets the ticked mark, and loses it when the toggle shows it (a

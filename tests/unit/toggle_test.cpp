@@ -894,3 +894,207 @@ TEST(ToggleTickedWindows, TheMarksOnHiddenWindowsBringTheirDialogsBackInAnyRun) 
         EXPECT_EQ(shown, expected);
     }
 }
+
+// A window owned by the ticked one and served by a second thread of its program (a progress
+// window), hidden with it; how the two threads answer when the next press shows them.
+TEST(ToggleTickedWindows, EachWindowShownIsJudgedByTheThreadThatServesIt) {
+    enum class Thread { kMain, kSecond };
+    enum class Answers { kAtOnce, kBusy, kHung, kBusyFromItsShow };
+    struct Case {
+        const char* name;
+        Thread thread;   // the thread that does not answer at once, if any
+        Answers answers; // how it answers the show press
+        std::vector<std::string> shows, queuedShows; // "owner", "progress", in this order
+        double tookMs;                               // desktop time the show press took
+        std::string whenReturned;                    // owner, progress
+    };
+    // The owner's own thread answers at once throughout, so it is shown at once even when its
+    // show is queued; its program would then wait on the thread of the window it owns.
+    const Case cases[] = {
+        {"both threads answer",
+         Thread::kSecond,
+         Answers::kAtOnce,
+         {"owner", "progress"},
+         {},
+         0,
+         "vv"},
+        {"the second thread busy for seconds: both shows are queued",
+         Thread::kSecond,
+         Answers::kBusy,
+         {},
+         {"owner", "progress"},
+         50,
+         "vh"},
+        {"the second thread hung: both shows are queued at once",
+         Thread::kSecond,
+         Answers::kHung,
+         {},
+         {"owner", "progress"},
+         0,
+         "vh"},
+        {"the second thread busy from just after its probe: the show waits a bounded time",
+         Thread::kSecond,
+         Answers::kBusyFromItsShow,
+         {"owner", "progress"},
+         {},
+         500, // the bound of a synchronous show
+         "vh"},
+        // The owned window's own thread answers: it is shown before its owner comes back.
+        {"the main thread busy: both shows are queued",
+         Thread::kMain,
+         Answers::kBusy,
+         {},
+         {"owner", "progress"},
+         50,
+         "hv"},
+        {"the main thread busy from just after its probe: the owned window is queued too",
+         Thread::kMain,
+         Answers::kBusyFromItsShow,
+         {"owner"},
+         {"progress"},
+         500, // the bound of a synchronous show
+         "hv"},
+    };
+    constexpr ProcessId kProgram = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(kProgram, u"program.exe");
+        const desktop::ThreadId second = desk.AddThread(kProgram);
+        const WindowId owner = desk.AddWindow(kProgram, u"Owner");
+        const WindowId progress = desk.AddWindow(kProgram, u"Progress", true, owner, second);
+        const auto nameOf = [&](WindowId window) {
+            return window == owner ? "owner" : window == progress ? "progress" : "other";
+        };
+        TreeItemList list;
+        list.AddObject(u"owner", owner);
+        list.SetState(0, State::csChecked);
+        ToggleMemory memory;
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        ASSERT_FALSE(desk.Window(owner)->visible);
+        ASSERT_FALSE(desk.Window(progress)->visible);
+
+        const desktop::ThreadId slow =
+            c.thread == Thread::kMain ? FakeDesktop::MainThread(kProgram) : second;
+        const WindowId slowWindow = c.thread == Thread::kMain ? owner : progress;
+        switch (c.answers) {
+        case Answers::kAtOnce:
+            break;
+        case Answers::kBusy:
+            desk.SetThreadResponseDelay(slow, milliseconds(3000));
+            break;
+        case Answers::kHung:
+            desk.SetThreadHung(slow, true);
+            break;
+        case Answers::kBusyFromItsShow:
+            // Busy from the moment its window's show is asked, after the probe has passed.
+            desk.SetBeforeCall([&desk, slow, slowWindow] {
+                const auto& requests = desk.Requests();
+                if (!requests.empty() && requests.back().window == slowWindow &&
+                    requests.back().visible) {
+                    desk.SetThreadResponseDelay(slow, milliseconds(3000));
+                }
+            });
+            break;
+        }
+        const std::size_t firstShow = desk.Requests().size();
+        const microseconds start = desk.Now();
+        ToggleTickedWindows(desk, list, memory);
+        const double tookMs = std::chrono::duration<double, std::milli>(desk.Now() - start).count();
+        EXPECT_NEAR(tookMs, c.tookMs, 0.001);
+        EXPECT_EQ(desk.BlockingCallsOnHungWindows(), 0u);
+        std::vector<std::string> shows, queuedShows;
+        for (std::size_t i = firstShow; i < desk.Requests().size(); ++i) {
+            const desktop::VisibilityRequest& request = desk.Requests()[i];
+            EXPECT_TRUE(request.visible);
+            (request.async ? queuedShows : shows).push_back(nameOf(request.window));
+        }
+        EXPECT_EQ(shows, c.shows);
+        EXPECT_EQ(queuedShows, c.queuedShows);
+        std::string whenReturned;
+        whenReturned += desk.Window(owner)->visible ? 'v' : 'h';
+        whenReturned += desk.Window(progress)->visible ? 'v' : 'h';
+        EXPECT_EQ(whenReturned, c.whenReturned);
+        EXPECT_EQ(desk.Window(owner)->mark, desktop::HiddenMark::none);
+        EXPECT_EQ(desk.Window(progress)->mark, desktop::HiddenMark::none);
+
+        // Once the thread answers again, both are on the screen, each shown once.
+        desk.SetBeforeCall(nullptr);
+        desk.AdvanceBy(milliseconds(5000));
+        desk.SetThreadHung(slow, false);
+        desk.SetThreadResponseDelay(slow, microseconds(0));
+        EXPECT_TRUE(desk.Window(owner)->visible);
+        EXPECT_TRUE(desk.Window(progress)->visible);
+        // A press now finds both visible, the queued shows taken as done: it hides both.
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        EXPECT_FALSE(desk.Window(owner)->visible);
+        EXPECT_FALSE(desk.Window(progress)->visible);
+    }
+}
+
+// A show still on its way counts as visible when the owner is hidden again, but only until the
+// window's thread has answered: a window its own program hid since is not the toggle's to show.
+TEST(ToggleTickedWindows, AnOwnedWindowsShowInFlightCountsUntilItsThreadHasAnswered) {
+    struct Case {
+        const char* name;
+        bool threadDone;         // the thread has done the show before the next press
+        bool hiddenByItsProgram; // after its thread has done the show
+        std::string afterHide;   // owner, progress
+        std::string afterShow;
+    };
+    const Case cases[] = {
+        {"its program hid it since: it stays hidden", true, true, "hh", "vh"},
+        {"shown: it goes and comes back with its owner", true, false, "hh", "vv"},
+        {"its show still on its way: hidden behind it, back with its owner", false, false, "hh",
+         "vv"},
+    };
+    constexpr ProcessId kProgram = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(kProgram, u"program.exe");
+        const desktop::ThreadId second = desk.AddThread(kProgram);
+        const WindowId owner = desk.AddWindow(kProgram, u"Owner");
+        const WindowId progress = desk.AddWindow(kProgram, u"Progress", true, owner, second);
+        TreeItemList list;
+        list.AddObject(u"owner", owner);
+        list.SetState(0, State::csChecked);
+        ToggleMemory memory;
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        // The show of the owned window outlasts the bound: its thread got busy after the probe.
+        desk.SetBeforeCall([&desk, progress, second] {
+            const auto& requests = desk.Requests();
+            if (!requests.empty() && requests.back().window == progress &&
+                requests.back().visible) {
+                desk.SetThreadResponseDelay(second, milliseconds(3000));
+            }
+        });
+        ToggleTickedWindows(desk, list, memory);
+        desk.SetBeforeCall(nullptr);
+        ASSERT_FALSE(desk.Window(progress)->visible);
+        if (c.threadDone) {
+            desk.AdvanceBy(milliseconds(5000));
+            desk.SetThreadResponseDelay(second, microseconds(0));
+            ASSERT_TRUE(desk.Window(progress)->visible);
+        }
+        if (c.hiddenByItsProgram) {
+            desk.ChangeByItsProgram(progress, false);
+        }
+
+        const auto states = [&] {
+            return std::string{desk.Window(owner)->visible ? 'v' : 'h',
+                               desk.Window(progress)->visible ? 'v' : 'h'};
+        };
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(5000));
+        desk.SetThreadResponseDelay(second, microseconds(0));
+        EXPECT_EQ(states(), c.afterHide);
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(states(), c.afterShow);
+        EXPECT_EQ(desk.Window(progress)->mark, desktop::HiddenMark::none);
+    }
+}

@@ -265,12 +265,30 @@ TEST_F(Win32DesktopTest, SetVisibleHidesAndShowsAndIsVisibleFollows) {
     TargetProgram target({{L"Visibility target"}});
     const WindowId window = FromHwnd(target.Window(L"Visibility target"));
     ASSERT_TRUE(desktop_.IsVisible(window));
-    desktop_.SetVisible(window, false);
+    EXPECT_TRUE(desktop_.SetVisible(window, false));
     EXPECT_FALSE(desktop_.IsVisible(window));
     EXPECT_FALSE(IsWindowVisible(ToHwnd(window)));
-    desktop_.SetVisible(window, true);
+    EXPECT_TRUE(desktop_.SetVisible(window, true));
     EXPECT_TRUE(desktop_.IsVisible(window));
     EXPECT_FALSE(desktop_.IsVisible(0));
+    EXPECT_FALSE(desktop_.SetVisible(0, true));
+}
+
+TEST_F(Win32DesktopTest, SetVisibleWaitsOnABusyProgramOnlyABoundedTime) {
+    TargetProgram target({{L"Busy visibility target"}});
+    const HWND hwnd = target.Window(L"Busy visibility target");
+    const WindowId window = FromHwnd(hwnd);
+    ASSERT_TRUE(WaitUntil([&] { return desktop_.IsResponding(window); }));
+    // Busy for long beside the bound, so that a call that waited for it cannot pass for one
+    // that did not.
+    target.BeginBusy(hwnd, 2000);
+    EXPECT_FALSE(desktop_.SetVisible(window, false));
+    // Read before anything else: the call has returned while the program is still busy.
+    EXPECT_FALSE(target.BusyEnded(0)) << "the change waited for the busy program";
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    // The change stays queued, and takes effect once the program is done.
+    ASSERT_TRUE(target.BusyEnded(kPatienceMs));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(hwnd); }));
 }
 
 TEST_F(Win32DesktopTest, IsRespondingIsFalseWhileTheProgramProcessesNoMessages) {

@@ -9,6 +9,8 @@
 //   --owner HANDLE  owned by a window of another program (decimal handle)
 //   --count N       N windows with this title
 //   --later         made only when the --later-event is set, not at the start
+//   --own-thread    each made and served by a thread of its own: a posted kBusyMessage keeps
+//                   only that thread busy
 // Program options:
 //   --ready-event NAME    set once every window exists (but the later ones)
 //   --later-event NAME    when set, the program makes its --later windows
@@ -36,6 +38,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,7 @@ struct WindowPlan {
     HWND foreignOwner = nullptr;
     int count = 1;
     bool later = false;
+    bool ownThread = false;
 };
 
 // The hot key that the program under test registers, held here to show what happens when
@@ -97,6 +101,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         }
         if (name == L"--later") {
             next.later = true;
+            continue;
+        }
+        if (name == L"--own-thread") {
+            next.ownThread = true;
             continue;
         }
         if (name == L"--hold-hot-key") {
@@ -195,17 +203,27 @@ class Target {
                 if (plan.ownedByPrevious && !windows_.empty()) {
                     owner = windows_.back().get();
                 }
-                // Created hidden and shown without activation, so that a target never takes the
-                // foreground from the program under test.
-                HWND window = CreateWindowExW(0, kWindowClass, plan.title.c_str(),
-                                              WS_OVERLAPPEDWINDOW, 40 + 20 * int(windows_.size()),
-                                              40, 320, 160, owner, nullptr, instance, nullptr);
-                windows_.emplace_back(window);
-                if (window && plan.visible) {
-                    ShowWindow(window, SW_SHOWNOACTIVATE);
+                const int left = 40 + 20 * int(windows_.size() + helpers_.size());
+                if (plan.ownThread) {
+                    helpers_.push_back(
+                        std::make_unique<Helper>(*this, plan, owner, left, instance));
+                    continue;
                 }
+                HWND window = MakeWindow(plan, owner, left, instance);
+                windows_.emplace_back(window);
             }
         }
+    }
+
+    // Created hidden and shown without activation, so that a target never takes the foreground
+    // from the program under test.
+    static HWND MakeWindow(const WindowPlan& plan, HWND owner, int left, HINSTANCE instance) {
+        HWND window = CreateWindowExW(0, kWindowClass, plan.title.c_str(), WS_OVERLAPPEDWINDOW,
+                                      left, 40, 320, 160, owner, nullptr, instance, nullptr);
+        if (window && plan.visible) {
+            ShowWindow(window, SW_SHOWNOACTIVATE);
+        }
+        return window;
     }
 
     int Run(HINSTANCE instance) {
@@ -273,6 +291,56 @@ class Target {
     }
 
   private:
+    // A thread with one window of its own and a message loop of its own; it ends, and its window
+    // with it, when the helper is destroyed.
+    class Helper {
+      public:
+        Helper(Target& target, const WindowPlan& plan, HWND owner, int left, HINSTANCE instance)
+            : target_(target), plan_(plan), owner_(owner), left_(left), instance_(instance),
+              ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+            thread_.reset(CreateThread(nullptr, 0, &Helper::Main, this, 0, &threadId_));
+            if (thread_ && ready_) {
+                const HANDLE waits[] = {ready_.get(), thread_.get()};
+                WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            }
+        }
+        Helper(const Helper&) = delete;
+        Helper& operator=(const Helper&) = delete;
+        ~Helper() {
+            if (thread_) {
+                PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+                WaitForSingleObject(thread_.get(), INFINITE);
+            }
+        }
+
+      private:
+        static DWORD WINAPI Main(LPVOID context) {
+            Helper& helper = *static_cast<Helper*>(context);
+            const UniqueWindow window(
+                MakeWindow(helper.plan_, helper.owner_, helper.left_, helper.instance_));
+            SetEvent(helper.ready_.get());
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (message.message == testing_support::kBusyMessage) {
+                    helper.target_.BeBusy(static_cast<DWORD>(message.wParam));
+                    continue;
+                }
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            return 0;
+        }
+
+        Target& target_;
+        const WindowPlan plan_;
+        const HWND owner_;
+        const int left_;
+        const HINSTANCE instance_;
+        UniqueEvent ready_;
+        desktop::UniqueKernelHandle thread_;
+        DWORD threadId_ = 0;
+    };
+
     // A long computation in the handling of a message: nothing else is processed meanwhile.
     // The test resets both events before it posts the message.
     void BeBusy(DWORD ms) {
@@ -311,6 +379,8 @@ class Target {
     UniqueEvent quit_, hang_, hung_, resume_, hotKey_, busyStarted_, busyEnded_, later_,
         laterReady_;
     std::vector<UniqueWindow> windows_;
+    // After the windows: their threads end first, before any owner of their windows goes.
+    std::vector<std::unique_ptr<Helper>> helpers_;
 };
 
 } // namespace

@@ -709,3 +709,75 @@ TEST_F(RealProgramsTest, AnOwnedDialogHidesAndComesBackWithItsOwner) {
     EXPECT_EQ(GetWindow(*find, GW_OWNER), notepad);
     EXPECT_EQ(TopOnScreen({notepad, *find}), *find) << "the Find dialog came back behind Notepad";
 }
+
+// A modal dialog (Notepad's Font dialog) disables its window until it closes. Hidden with that
+// window by one run of the program, it comes back with it in the next run, and once the user has
+// closed it the window takes input again.
+TEST_F(RealProgramsTest, AModalDialogHiddenByOneRunComesBackWithItsWindowInTheNext) {
+    StartPrograms({Notepad()});
+    const HWND notepad = ProgramNamed("Notepad").Window();
+    ASSERT_TRUE(MakeSteadyForeground(notepad));
+    // Edit, Font... from the menu bar (编辑(E), 字体(F)...), once the menu is open.
+    PressKeys({VK_MENU, 'E'});
+    ASSERT_TRUE(WaitUntil([] {
+        const std::vector<HWND> windows = TopLevelWindows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](HWND w) { return ClassName(w) == L"#32768" && Visible(w); });
+    })) << "the Edit menu did not open";
+    PressKeys({'F'});
+    std::optional<HWND> fontDialog;
+    ASSERT_TRUE(WaitUntil([&] { return (fontDialog = OwnedDialogOf(notepad)).has_value(); }))
+        << "no Font dialog";
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(notepad); })) << "the dialog is not modal";
+    // The menu left its hidden window above Notepad's, and a scan would list that one: Notepad's
+    // window is brought to the top of the order again, its dialog with it, as a click would.
+    SetWindowPos(notepad, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([&] { return FirstUnownedWindowOf(ProcessOf(notepad)) == notepad; }))
+        << DescribeWindows(TopLevelWindowsOf(ProcessOf(notepad)));
+    {
+        Program& firstRun = StartTool();
+        TickWindows(firstRun.List(), {notepad});
+        PressAltF12In(firstRun.MainWindow());
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(notepad) && !Visible(*fontDialog); }))
+            << "Notepad and its dialog were not hidden";
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+    EXPECT_FALSE(Visible(notepad));
+    EXPECT_FALSE(Visible(*fontDialog));
+
+    Program& secondRun = StartTool();
+    TickWindows(secondRun.List(), {notepad});
+    PressAltF12In(secondRun.MainWindow());
+    EXPECT_TRUE(WaitUntil([&] { return Visible(notepad) && Visible(*fontDialog); }))
+        << "the Font dialog did not come back with Notepad";
+    EXPECT_TRUE(WaitUntil([&] {
+        return TopOnScreen({notepad, *fontDialog}) == *fontDialog;
+    })) << "the Font dialog came back behind Notepad";
+
+    // The user cancels the dialog; Notepad is enabled again and takes what is typed.
+    PostMessageW(*fontDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(*fontDialog, IDCANCEL)));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(*fontDialog) || !Visible(*fontDialog); }));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(notepad) != FALSE; }))
+        << "Notepad stayed disabled";
+    HWND edit = nullptr;
+    for (HWND child : ChildWindows(notepad)) {
+        if (ClassName(child) == L"Edit") {
+            edit = child;
+        }
+    }
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(MakeSteadyForeground(notepad));
+    RECT area{};
+    ASSERT_TRUE(GetWindowRect(edit, &area));
+    ASSERT_TRUE(ClickWithMouse({(area.left + area.right) / 2, (area.top + area.bottom) / 2}));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(notepad) == edit; })) << "the click did not reach";
+    PressKeys({'Q'});
+    // GetWindowText does not read another program's edit control; WM_GETTEXT does.
+    EXPECT_TRUE(WaitUntil([&] {
+        wchar_t text[64] = {};
+        SendMessageW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+        return std::wstring(text).find(L'q') != std::wstring::npos;
+    })) << "Notepad did not take the key";
+}

@@ -14,6 +14,10 @@ HTREEITEM Selection(HWND tree) {
 
 } // namespace
 
+bool HasHiddenMark(HWND window) {
+    return GetPropW(window, L"Tarnwick Quobble hidden") != nullptr;
+}
+
 LPARAM EntryData(HWND window) {
     return reinterpret_cast<LPARAM>(window);
 }

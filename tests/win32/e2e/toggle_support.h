@@ -9,6 +9,10 @@
 
 namespace e2e {
 
+// True while the window carries the mark that the toggle leaves on a window it hides (a window
+// property, which any program of the desktop can read).
+bool HasHiddenMark(HWND window);
+
 // What the tree holds as an entry's data for this window.
 LPARAM EntryData(HWND window);
 

@@ -410,6 +410,83 @@ TEST_F(ToggleTest, AWindowHiddenByOneRunIsListedByTheNextBelowAHelperMadeMeanwhi
     secondRun.Click(kShowHide);
     EXPECT_TRUE(Visible(window));
     EXPECT_FALSE(Visible(helper)) << "the toggle showed the helper";
+
+// A program whose visible form is owned by an application window, the one a scan lists: the
+// form goes with that window and, after a restart of the program, comes back with it.
+TEST_F(ToggleTest, AFormHiddenWithItsApplicationWindowComesBackInTheNextRun) {
+    TargetProgram target({{L"Application window"}, {L"Its form", true, true}});
+    const HWND application = target.Window(L"Application window");
+    const HWND form = target.Window(L"Its form");
+    ASSERT_EQ(GetWindow(form, GW_OWNER), application);
+    {
+        Program& firstRun = Start();
+        TickWindows(firstRun.List(), {application});
+        firstRun.Click(kShowHide);
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(application) && !Visible(form); }));
+        EXPECT_TRUE(HasHiddenMark(application));
+        EXPECT_TRUE(HasHiddenMark(form));
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+    EXPECT_FALSE(Visible(form)) << "the end of the program showed the form";
+
+    Program& secondRun = Start();
+    TickWindows(secondRun.List(), {application});
+    secondRun.Click(kShowHide);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(application) && Visible(form); }))
+        << "the form did not come back with its application window";
+    EXPECT_FALSE(HasHiddenMark(application));
+    EXPECT_FALSE(HasHiddenMark(form));
+
+    // Hidden by someone else while its window is visible, the form is not the toggle's to show.
+    ShowWindow(form, SW_HIDE);
+    ASSERT_FALSE(Visible(form));
+    secondRun.Click(kShowHide);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(application); }));
+    secondRun.Click(kShowHide);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(application); }));
+    ASSERT_TRUE(WaitForPostedMessages(secondRun));
+    EXPECT_FALSE(Visible(form)) << "the toggle showed a window it did not hide";
+}
+
+// A window owned by the ticked one and served by a second thread of its program (a progress
+// window, say), that thread busy when the press shows them: the press does not wait for it.
+TEST_F(ToggleTest, AnOwnedWindowOfABusySecondThreadHoldsUpNeitherThePressNorItsOwner) {
+    TargetWindow owned{L"Served by a second thread", true, true};
+    owned.ownThread = true;
+    TargetProgram target({{L"Served by the main thread"}, owned});
+    const HWND owner = target.Window(L"Served by the main thread");
+    const HWND progress = target.Window(L"Served by a second thread");
+    ASSERT_EQ(GetWindow(progress, GW_OWNER), owner);
+    ASSERT_NE(GetWindowThreadProcessId(owner, nullptr),
+              GetWindowThreadProcessId(progress, nullptr));
+    Program& program = Start();
+    TickWindows(program.List(), {owner});
+    program.Click(kShowHide);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(progress); }));
+
+    // Long beside a press, so that a press that waits on the thread cannot pass for one that
+    // did not.
+    const ShowCounts ownerBefore = ShowCountsOf(owner);
+    target.BeginBusy(progress, 3000);
+    program.Click(kShowHide);
+    // Read before anything else: the press has returned while the thread is still busy.
+    EXPECT_FALSE(target.BusyEnded(0)) << "the press waited for the busy thread";
+    // The owner's program got its show at once. Showing it, that program brings the window it
+    // owns along in the z-order by asking the busy thread (Wine does), so the owner reaches the
+    // screen when that thread is done.
+    EXPECT_TRUE(WaitUntil([&] { return ShowCountsOf(owner).shows == ownerBefore.shows + 1; }))
+        << "the owner's program did not get its show";
+    EXPECT_FALSE(target.BusyEnded(0)) << "the owner's show came only after the busy thread";
+    EXPECT_FALSE(Visible(progress)) << "the busy thread showed its window while busy";
+
+    ASSERT_TRUE(target.BusyEnded(kPatienceMs));
+    EXPECT_TRUE(WaitUntil([&] { return Visible(owner) && Visible(progress); }))
+        << "the windows did not come back when the thread was done";
+    EXPECT_FALSE(HasHiddenMark(owner));
+    EXPECT_FALSE(HasHiddenMark(progress));
+    // Each was shown once.
+    EXPECT_EQ(ShowCountsOf(owner).shows, ownerBefore.shows + 1);
 }
 
 TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {

@@ -27,6 +27,9 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
         if (window.later) {
             arguments.push_back(L"--later");
         }
+        if (window.ownThread) {
+            arguments.push_back(L"--own-thread");
+        }
         if (window.count != 1) {
             arguments.push_back(L"--count");
             arguments.push_back(std::to_wstring(window.count));

@@ -17,6 +17,7 @@ struct TargetWindow {
     HWND foreignOwner = nullptr; // a window of another program that owns this one
     int count = 1;
     bool later = false; // made only when MakeLaterWindows is called
+    bool ownThread = false; // made and served by a thread of its own, not the program's main one
 };
 
 // How often a window of target_window.exe has been hidden and shown since it was created.
