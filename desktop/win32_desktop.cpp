@@ -167,12 +167,30 @@ bool Win32Desktop::IsVisible(WindowId window) {
     return IsWindowVisible(ToHwnd(window)) != FALSE;
 }
 
+namespace {
+
+// A queued show is done by the window's own thread, whose activation of the window the system
+// refuses unless its process was given the right; this program, which the user has just pressed,
+// hands it over, so that the window comes back in front rather than behind the current one.
+void LetComeToFront(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != 0) {
+        AllowSetForegroundWindow(processId);
+    }
+}
+
+} // namespace
+
 bool Win32Desktop::SetVisible(WindowId window, bool visible) {
     // ShowWindow on another thread's window waits until that thread has done it, however long
     // it is busy, and a thread can stop answering just after a probe. So the change is queued
     // to that thread, and the wait for it bounded: a message sent behind it is answered once the
     // thread has got to it. SMTO_ABORTIFHUNG gives up at once on a thread the system calls hung.
     const HWND hwnd = ToHwnd(window);
+    if (visible) {
+        LetComeToFront(hwnd);
+    }
     if (!ShowWindowAsync(hwnd, visible ? SW_SHOW : SW_HIDE)) {
         return false;
     }
@@ -195,6 +213,9 @@ bool Win32Desktop::SetVisible(WindowId window, bool visible) {
 }
 
 void Win32Desktop::SetVisibleAsync(WindowId window, bool visible) {
+    if (visible) {
+        LetComeToFront(ToHwnd(window));
+    }
     ShowWindowAsync(ToHwnd(window), visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -46,8 +46,9 @@ void GetProcessExeName(desktop::Desktop& desktop, desktop::ProcessId processId,
 std::u16string TitleListPath(const std::u16string& exeDirectory);
 
 // Appends at most one entry: the first line that names an existing top-level window not
-// listed yet. An empty line names none; a file of nothing but breaks still uses no defaults. Where the file reads two ways, each line is tried in both readings, in their
-// order, before the next line; the entry shows the line as the reading that matched gives it.
+// listed yet. An empty line names none; a file of nothing but breaks still uses no defaults.
+// Where the file reads two ways, each line is tried in both readings, in their order, before the
+// next line; the entry shows the line as the reading that matched gives it.
 // Throws desktop::FileOpenError when the file exists but cannot be read.
 void AddTitleListWindow(desktop::Desktop& desktop, TreeItems& items,
                         const std::u16string& exeDirectory);

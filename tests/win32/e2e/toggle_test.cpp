@@ -410,6 +410,7 @@ TEST_F(ToggleTest, AWindowHiddenByOneRunIsListedByTheNextBelowAHelperMadeMeanwhi
     secondRun.Click(kShowHide);
     EXPECT_TRUE(Visible(window));
     EXPECT_FALSE(Visible(helper)) << "the toggle showed the helper";
+}
 
 // A program whose visible form is owned by an application window, the one a scan lists: the
 // form goes with that window and, after a restart of the program, comes back with it.

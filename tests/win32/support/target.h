@@ -16,7 +16,7 @@ struct TargetWindow {
     bool ownedByPrevious = false;
     HWND foreignOwner = nullptr; // a window of another program that owns this one
     int count = 1;
-    bool later = false; // made only when MakeLaterWindows is called
+    bool later = false;     // made only when MakeLaterWindows is called
     bool ownThread = false; // made and served by a thread of its own, not the program's main one
 };
 
