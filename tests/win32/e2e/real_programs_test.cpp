@@ -729,10 +729,9 @@ TEST_F(RealProgramsTest, AModalDialogHiddenByOneRunComesBackWithItsWindowInTheNe
     ASSERT_TRUE(WaitUntil([&] { return (fontDialog = OwnedDialogOf(notepad)).has_value(); }))
         << "no Font dialog";
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(notepad); })) << "the dialog is not modal";
-    // The menu left its hidden window above Notepad's, and a scan would list that one: Notepad's
-    // window is brought to the top of the order again, its dialog with it, as a click would.
-    SetWindowPos(notepad, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_TRUE(WaitUntil([&] { return FirstUnownedWindowOf(ProcessOf(notepad)) == notepad; }))
+    // The menu leaves a hidden window of its own above Notepad's: a scan lists Notepad all the
+    // same, as the visible one, and in the next run as the one the program hid.
+    ASSERT_EQ(MainWindowOf(ProcessOf(notepad)), notepad)
         << DescribeWindows(TopLevelWindowsOf(ProcessOf(notepad)));
     {
         Program& firstRun = StartTool();
