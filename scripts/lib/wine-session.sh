@@ -1,7 +1,8 @@
 # Sourced by the scripts: a private headless desktop (Xvfb + openbox) and a private Wine prefix.
 #   wine_session_start DIR   starts them; exports DISPLAY, WINEPREFIX and the Wine settings
 #   wine_session_stop        stops what wine_session_start started
-# WINE_LOCALE picks the locale (default zh_CN.UTF-8: code page 936).
+# WINE_LOCALE picks the locale (default zh_CN.UTF-8: code page 936); WINE_SCREEN the screen's
+# size (default 1280x1024).
 
 wine_session_pids=()
 
@@ -22,7 +23,7 @@ wine_session_start() {
   mkdir -p "$dir"
   local display
   display=$(wine_free_display)
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${WINE_SCREEN:-1280x1024}x24" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
   wine_session_pids+=($!)
   export DISPLAY=":$display"
   local tries=0
