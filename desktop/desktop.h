@@ -76,6 +76,9 @@ class Desktop {
     // The first window whose whole title equals this one, case aside; 0 if none.
     virtual WindowId FindWindowByTitle(const std::u16string& title) = 0;
     virtual bool IsVisible(WindowId window) = 0;
+    // The window's own visible style, its parents' aside: for a window that EnumWindows reports
+    // (a top-level one), the same as IsVisible, at half the cost on a busy desktop.
+    virtual bool HasVisibleStyle(WindowId window) = 0;
     // Hides or shows the window and waits until the thread that serves it has done so, up to
     // kVisibleWaitLimit: false when it has not by then (the change stays queued, and takes
     // effect when that thread next processes messages), and at once when the system already

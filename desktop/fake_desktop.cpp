@@ -382,6 +382,11 @@ bool FakeDesktop::IsVisible(WindowId window) {
     return w && w->visible;
 }
 
+bool FakeDesktop::HasVisibleStyle(WindowId window) {
+    // Every window here is a top-level one.
+    return IsVisible(window);
+}
+
 bool FakeDesktop::SetVisible(WindowId window, bool visible) {
     // Recorded first, so that a hook run before the call sees that it is a request.
     requests_.push_back({window, visible, false, now_});

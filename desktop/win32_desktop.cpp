@@ -167,6 +167,12 @@ bool Win32Desktop::IsVisible(WindowId window) {
     return IsWindowVisible(ToHwnd(window)) != FALSE;
 }
 
+bool Win32Desktop::HasVisibleStyle(WindowId window) {
+    // IsWindowVisible reads the style and then walks up the parents, which for another
+    // program's window is a second request to the window system.
+    return (GetWindowLongW(ToHwnd(window), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 namespace {
 
 // A queued show is done by the window's own thread, whose activation of the window the system

@@ -22,6 +22,7 @@ class Win32Desktop : public Desktop {
     std::u16string WindowTitle(WindowId window) override;
     WindowId FindWindowByTitle(const std::u16string& title) override;
     bool IsVisible(WindowId window) override;
+    bool HasVisibleStyle(WindowId window) override;
     bool SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;

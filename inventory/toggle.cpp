@@ -48,8 +48,9 @@ struct Decision {
     bool stalled = false;
 };
 
-Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window) {
-    const bool reported = desktop.IsVisible(window);
+// `reported` is what the window reports now.
+Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window,
+                bool reported) {
     const std::optional<bool> asked = inFlight.Asked(window);
     if (!asked || *asked == reported) {
         inFlight.Forget(window);
@@ -87,6 +88,23 @@ std::size_t WaitUntilHidden(desktop::Desktop& desktop, const std::vector<WindowI
     }
 }
 
+struct TopLevelWindow {
+    WindowId window = 0;
+    bool visible = false;
+};
+
+// Every top-level window, in the system's order (topmost first), with its visibility: the one
+// walk of the desktop that a press makes. Visibility is the only question asked of each, and
+// every further question asked of few.
+std::vector<TopLevelWindow> TopLevelWindows(desktop::Desktop& desktop) {
+    std::vector<TopLevelWindow> windows;
+    desktop.EnumWindows([&](WindowId window) {
+        windows.push_back({window, desktop.HasVisibleStyle(window)});
+        return true;
+    });
+    return windows;
+}
+
 // An owner chain longer than this is taken for a loop (a damaged window tree), not followed.
 constexpr int kMaxOwnerChain = 16;
 
@@ -98,37 +116,34 @@ struct OwnedWindow {
 // The visible windows owned, directly or through one another, by a window being hidden, in the
 // system's order (topmost first). Windows ticked themselves are left to their own entries. A
 // window with a show on its way counts as visible: it would come back after its owner has gone.
-// Each question is a call to the window system, which the programs hiding their windows are
-// busy with meanwhile: a window being hidden needs none, and a hidden one no more than that it
-// is hidden (most windows of a desktop are).
+// Only the visible windows are asked for their owners: most windows of a desktop are hidden.
 std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+                                            const std::vector<TopLevelWindow>& topLevel,
                                             const std::unordered_set<WindowId>& hiding,
                                             const std::unordered_set<WindowId>& ticked) {
     std::vector<WindowId> ownedWindows;
     std::unordered_map<WindowId, WindowId> owners;
-    desktop.EnumWindows([&](WindowId window) {
+    for (const auto& [window, visible] : topLevel) {
         if (hiding.count(window) != 0) {
-            return true;
+            continue;
         }
-        const bool visible = desktop.IsVisible(window);
         if (inFlight.Asked(window) == true) {
             // Shown, or its thread has done what it was asked and the window was hidden since.
             if (visible || desktop.IsResponding(window)) {
                 inFlight.Forget(window);
                 if (!visible) {
-                    return true;
+                    continue;
                 }
             }
         } else if (!visible) {
-            return true;
+            continue;
         }
         const WindowId owner = desktop.Owner(window);
         if (owner != 0) {
             ownedWindows.push_back(window);
             owners.emplace(window, owner);
         }
-        return true;
-    });
+    }
     std::vector<OwnedWindow> toHide;
     for (WindowId window : ownedWindows) {
         if (ticked.count(window) != 0) {
@@ -183,19 +198,19 @@ void HideOwnedWindows(desktop::Desktop& desktop, RequestsInFlight& inFlight,
 // The hidden windows that the toggle hid with their owners, in this run or an earlier one, by
 // the window being shown whose show brings them back, each list in the system's order (topmost
 // first). A window being shown itself is left to its own entry, and the windows it owns come
-// back with it. Only hidden windows are asked for their mark: most windows of a desktop are
-// hidden, and few of them owned.
+// back with it. Only the windows hidden when the press began are asked for their mark: the
+// press hides none that it shows.
 std::unordered_map<WindowId, std::vector<WindowId>>
-OwnedWindowsToShow(desktop::Desktop& desktop, const std::unordered_set<WindowId>& showing) {
+OwnedWindowsToShow(desktop::Desktop& desktop, const std::vector<TopLevelWindow>& topLevel,
+                   const std::unordered_set<WindowId>& showing) {
     std::vector<WindowId> marked;
     std::unordered_map<WindowId, WindowId> owners;
-    desktop.EnumWindows([&](WindowId window) {
-        if (!desktop.IsVisible(window) && desktop.Mark(window) == desktop::HiddenMark::withOwner) {
+    for (const auto& [window, visible] : topLevel) {
+        if (!visible && desktop.Mark(window) == desktop::HiddenMark::withOwner) {
             marked.push_back(window);
             owners.emplace(window, desktop.Owner(window));
         }
-        return true;
-    });
+    }
     std::unordered_map<WindowId, std::vector<WindowId>> toShow;
     for (WindowId window : marked) {
         if (showing.count(window) != 0) {
@@ -247,6 +262,13 @@ std::optional<bool> RequestsInFlight::Asked(WindowId window) const {
 
 void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory) {
     RequestsInFlight& inFlight = memory.inFlight;
+    // Read before any request: while programs hide windows, every question to the window system
+    // waits behind their work (several times as long), and makes them wait.
+    const std::vector<TopLevelWindow> topLevel = TopLevelWindows(desktop);
+    std::unordered_map<WindowId, bool> visibility;
+    for (const auto& [window, visible] : topLevel) {
+        visibility.emplace(window, visible);
+    }
     std::vector<Decision> toHide, toShow;
     std::unordered_set<WindowId> ticked;
     for (const Flip& flip : TickedWindows(items)) {
@@ -254,7 +276,11 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
         if (flip.entries % 2 == 0) {
             continue; // flipped back by its own next entry
         }
-        const Decision decision = Decide(desktop, inFlight, flip.window);
+        // A window that the walk did not meet (closed, or put inside another) is asked itself.
+        const auto found = visibility.find(flip.window);
+        const bool reported =
+            found != visibility.end() ? found->second : desktop.IsVisible(flip.window);
+        const Decision decision = Decide(desktop, inFlight, flip.window, reported);
         (decision.visible ? toHide : toShow).push_back(decision);
     }
 
@@ -262,12 +288,16 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     for (const Decision& hide : toHide) {
         hiding.insert(hide.window);
     }
-    // Looked for before any request: while programs hide windows, every question to the window
-    // system waits behind their work (several times as long), and makes them wait.
     const std::vector<OwnedWindow> ownedToHide =
         hiding.empty() ? std::vector<OwnedWindow>{}
-                       : OwnedWindowsToHide(desktop, inFlight, hiding, ticked);
+                       : OwnedWindowsToHide(desktop, inFlight, topLevel, hiding, ticked);
 
+    // Marked before the hides are asked for, while the window system is idle (three times
+    // quicker than once programs are hiding windows); a later run finds the windows it hid by
+    // the mark. A window that refuses it is hidden all the same.
+    for (const Decision& hide : toHide) {
+        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
+    }
     // An asynchronous request never blocks, so a busy program cannot hold up the others. Each
     // stays in flight until its window reports hidden. A stalled window is not waited for: it
     // reports hidden already, with the show it was asked for still on its way before the hide.
@@ -287,12 +317,6 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             inFlight.Forget(awaited[i]);
         }
     }
-    // Marked once the windows are off the screen, since hiding is urgent and every call to the
-    // window system meanwhile waits behind the programs' work; a later run finds the windows it
-    // hid by the mark. A window that refuses it is hidden all the same.
-    for (const Decision& hide : toHide) {
-        desktop.SetMark(hide.window, desktop::HiddenMark::ticked);
-    }
     if (toShow.empty()) {
         return;
     }
@@ -302,7 +326,7 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
         showing.insert(show.window);
     }
     const std::unordered_map<WindowId, std::vector<WindowId>> ownedToShow =
-        OwnedWindowsToShow(desktop, showing);
+        OwnedWindowsToShow(desktop, topLevel, showing);
     for (const Decision& show : toShow) {
         // Bottom first, so that they come back in the order they stood, above their owner.
         std::vector<WindowId> owned;

@@ -633,9 +633,10 @@ TEST(ToggleTickedWindows, TheWaitSleepsBetweenChecksAndAsksLittleOfTheDesktop) {
     ToggleTickedWindows(t.desk, t.list, t.memory);
     EXPECT_EQ(t.desk.Now(), microseconds(kHideWaitLimit));
     EXPECT_EQ(t.desk.Pauses(), 50u) << "the time did not pass in pauses";
-    // Three decisions, three hides and three marks, one walk of the windows for those they own
-    // (the three being hidden need no question), then a check of one window per pause and one
-    // before the first: a still visible window makes checking the others pointless.
+    // One walk of the windows with a question to each (the three), three marks and three hides
+    // (the three being hidden need no question about windows they own), then a check of one
+    // window per pause and one before the first: a still visible window makes checking the
+    // others pointless.
     EXPECT_EQ(t.desk.Calls(), 3u + 3u + 3u + 1u + 50u + 51u);
 }
 
