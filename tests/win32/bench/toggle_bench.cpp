@@ -1,9 +1,9 @@
 // Times the hide/show toggle of the real Project1.exe from outside, against the floor that the
 // desktop sets. 40 ticked windows, each of its own target_window.exe (the list holds one window
-// per program). Each round measures, in turn:
-//   floor   this bench itself asks all 40 windows to hide without waiting (ShowWindowAsync) and
-//           polls until all report hidden: the X server and the window manager unmap them one
-//           at a time, which no program can beat;
+// per program). Each round measures, in turn (the floor and the hide change places every round):
+//   floor   this bench itself asks all 40 windows to hide without waiting (ShowWindowAsync), in
+//           the list's order as the program does, and polls until all report hidden: the X
+//           server and the window manager unmap them one at a time, which no program can beat;
 //   hide    a press of "&S/H" with all 40 visible, until the press has returned and all 40
 //           report hidden (SendMessageW(BM_CLICK) returns when the handler has finished; the
 //           program waits up to 50 ms for the hides, and any not done by then are waited for
@@ -17,7 +17,7 @@
 //
 // Prints, as medians over the rounds:
 //   toggle ms: hide 40: B (floor: F), show 40: C; with a hung target: hide 40: D
-//   hide ratio vs floor: B/F
+//   hide ratio vs floor: B/F (a round's own ratio, quartiles: ...)
 // and the older summary, "toggle ms: X (with a hung target: Y)": the median over rounds of the
 // mean time of a hide press and a show press until each returned, without and with the stopped
 // program. --detail adds each round to stderr, and what the toggle's desktop calls cost when
@@ -43,9 +43,10 @@ using testing_support::WaitUntil;
 namespace {
 
 constexpr int kTargets = 40;
-// A hide of 40 takes 20-30 ms, so a few milliseconds of noise move the ratio: 25 rounds keep
-// its median steady.
-constexpr int kRounds = 25;
+// A hide of 40 takes 20-30 ms, and a round's floor and hide each stray by several
+// milliseconds on a machine of two cores that runs the X server, the window manager and 40
+// programs: 40 rounds keep the medians steady.
+constexpr int kRounds = 30;
 constexpr std::size_t kHungTarget = kTargets / 2;
 // The program's probe: the same call and timeout as the desktop layer's.
 constexpr UINT kProbeTimeoutMs = 50;
@@ -68,9 +69,15 @@ class Stopwatch {
     LARGE_INTEGER frequency_{}, start_{};
 };
 
-double Median(std::vector<double> values) {
+// The value below which the fraction of the values lies (the nearest rank).
+double Quantile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const auto rank = static_cast<std::size_t>(fraction * static_cast<double>(values.size()));
+    return values[std::min(rank, values.size() - 1)];
+}
+
+double Median(const std::vector<double>& values) {
+    return Quantile(values, 0.5);
 }
 
 bool Visible(HWND window) {
@@ -142,6 +149,20 @@ void Settle() {
     Sleep(kSettleMs);
 }
 
+std::vector<HWND> InListOrder(const e2e::RemoteTree& tree, const std::vector<HWND>& windows) {
+    std::vector<HWND> ordered;
+    for (const e2e::TreeEntry& entry : tree.Entries()) {
+        const HWND window = reinterpret_cast<HWND>(entry.data);
+        if (std::find(windows.begin(), windows.end(), window) != windows.end()) {
+            ordered.push_back(window);
+        }
+    }
+    if (ordered.size() != windows.size()) {
+        throw std::runtime_error("a window is not listed once");
+    }
+    return ordered;
+}
+
 bool Probe(HWND window) {
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
@@ -206,25 +227,41 @@ int Run(bool detail) {
     if (!button) {
         throw std::runtime_error("no \"&S/H\" button");
     }
-    std::vector<HWND> others = windows;
     TargetProgram& hung = *targets[kHungTarget];
     const HWND hungWindow = windows[kHungTarget];
-    others.erase(others.begin() + kHungTarget);
+    // From here on in the list's order, the one the program hides them in: the floor asks for
+    // the same hides in the same order (the order decides what the X server and the window
+    // manager do: which windows each unmap uncovers, which is active next).
+    windows = InListOrder(program.List(), windows);
+    std::vector<HWND> others = windows;
+    others.erase(std::find(others.begin(), others.end(), hungWindow));
 
     // The measurements in turn in each round, so that a load on the machine that comes and goes
-    // weighs on all alike. The floor and the program's hide both start after a show by the
-    // program and a rest.
-    std::vector<double> floor, hide, show, hideHung, olderSummary, olderWithHung;
+    // weighs on all alike; the floor and the program's hide change places from one round to the
+    // next, so that neither gains by its place. Both start after a show by the program and a
+    // rest.
+    std::vector<double> floor, hide, show, hideHung, olderSummary, olderWithHung, roundRatios;
     for (int round = 0; round < kRounds; ++round) {
+        const bool floorFirst = round % 2 == 0;
+        PressTimes shownAfterFloor, hid, shown;
+        const auto measureFloor = [&] {
+            Settle();
+            floor.push_back(TimeFloor(windows));
+            Settle();
+            shownAfterFloor = Press(button, windows, true);
+        };
+        if (floorFirst) {
+            measureFloor();
+        }
         Settle();
-        floor.push_back(TimeFloor(windows));
+        hid = Press(button, windows, false);
         Settle();
-        const PressTimes shownAfterFloor = Press(button, windows, true);
-        Settle();
-        const PressTimes hid = Press(button, windows, false);
-        Settle();
-        const PressTimes shown = Press(button, windows, true);
+        shown = Press(button, windows, true);
+        if (!floorFirst) {
+            measureFloor();
+        }
         hide.push_back(hid.done);
+        roundRatios.push_back(hid.done / floor.back());
         show.push_back(shownAfterFloor.done);
         show.push_back(shown.done);
         olderSummary.push_back((hid.returned + shown.returned) / 2);
@@ -265,7 +302,9 @@ int Run(bool detail) {
     std::printf("toggle ms: hide %d: %.1f (floor: %.1f), show %d: %.1f; with a hung target: hide "
                 "%d: %.1f\n",
                 kTargets, hideMs, floorMs, kTargets, Median(show), kTargets, Median(hideHung));
-    std::printf("hide ratio vs floor: %.2f\n", hideMs / floorMs);
+    std::printf("hide ratio vs floor: %.2f (a round's own ratio, quartiles: %.2f, %.2f, %.2f)\n",
+                hideMs / floorMs, Quantile(roundRatios, 0.25), Quantile(roundRatios, 0.5),
+                Quantile(roundRatios, 0.75));
     std::printf("older summary: toggle ms: %.1f (with a hung target: %.1f)\n", Median(olderSummary),
                 Median(olderWithHung));
     return 0;
