@@ -274,6 +274,29 @@ TEST_F(Win32DesktopTest, SetVisibleHidesAndShowsAndIsVisibleFollows) {
     EXPECT_FALSE(desktop_.SetVisible(0, true));
 }
 
+// The toggle reads the visibility of the windows that EnumWindows reports by their style alone.
+TEST_F(Win32DesktopTest, HasVisibleStyleAgreesWithIsVisibleForTopLevelWindowsOnly) {
+    TargetProgram target({{L"Style target"}});
+    const WindowId window = FromHwnd(target.Window(L"Style target"));
+    for (const bool visible : {true, false, true}) {
+        SCOPED_TRACE(visible ? "shown" : "hidden");
+        ASSERT_TRUE(desktop_.SetVisible(window, visible));
+        EXPECT_EQ(desktop_.HasVisibleStyle(window), visible);
+        EXPECT_EQ(desktop_.IsVisible(window), visible);
+    }
+    EXPECT_FALSE(desktop_.HasVisibleStyle(0));
+
+    // A child keeps its own style inside a hidden parent, which hides it all the same.
+    UniqueWindow parent(CreateWindowExW(0, L"STATIC", L"Hidden parent", WS_OVERLAPPEDWINDOW, 0, 0,
+                                        100, 100, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(parent);
+    const HWND child = CreateWindowExW(0, L"STATIC", L"Child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50,
+                                       parent.get(), nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(desktop_.HasVisibleStyle(FromHwnd(child)));
+    EXPECT_FALSE(desktop_.IsVisible(FromHwnd(child)));
+}
+
 TEST_F(Win32DesktopTest, SetVisibleWaitsOnABusyProgramOnlyABoundedTime) {
     TargetProgram target({{L"Busy visibility target"}});
     const HWND hwnd = target.Window(L"Busy visibility target");
