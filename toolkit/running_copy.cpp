@@ -1,6 +1,7 @@
 #include "toolkit/running_copy.h"
 
 #include "toolkit/application.h"
+#include "toolkit/window_object.h"
 
 namespace toolkit {
 
@@ -73,15 +74,7 @@ void TRunningCopy::BecomeTheCopy() {
 }
 
 LRESULT CALLBACK TRunningCopy::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* copy =
-            static_cast<TRunningCopy*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(copy));
-    }
-    auto* copy = reinterpret_cast<TRunningCopy*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    }
+    auto* copy = WindowObject<TRunningCopy>(window, message, lParam);
     if (copy && message == kComeToFront) {
         // An exception must not unwind through the system's frames: report it and go on.
         try {

@@ -3,6 +3,7 @@
 #include "desktop/win32_text.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+#include "toolkit/window_object.h"
 
 #include <shellapi.h>
 
@@ -176,15 +177,7 @@ void TRzTrayIcon::OpenMenu() {
 }
 
 LRESULT CALLBACK TRzTrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* icon =
-            static_cast<TRzTrayIcon*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon));
-    }
-    auto* icon = reinterpret_cast<TRzTrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    }
+    auto* icon = WindowObject<TRzTrayIcon>(window, message, lParam);
     if (!icon) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
