@@ -896,6 +896,50 @@ TEST(ToggleTickedWindows, TheMarksOnHiddenWindowsBringTheirDialogsBackInAnyRun) 
     }
 }
 
+namespace {
+
+// A program whose ticked window owns a progress window served by a second thread of the
+// program, both hidden by a first press.
+struct OwnerWithProgress {
+    static constexpr ProcessId kProgram = 10;
+    FakeDesktop desk;
+    desktop::ThreadId second = 0;
+    WindowId owner = 0;
+    WindowId progress = 0;
+    TreeItemList list;
+    ToggleMemory memory;
+
+    OwnerWithProgress() {
+        desk.AddProcess(kProgram, u"program.exe");
+        second = desk.AddThread(kProgram);
+        owner = desk.AddWindow(kProgram, u"Owner");
+        progress = desk.AddWindow(kProgram, u"Progress", true, owner, second);
+        list.AddObject(u"owner", owner);
+        list.SetState(0, State::csChecked);
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+    }
+
+    // From the moment the window's show is asked, after its probe has passed, its thread is
+    // busy.
+    void BusyFromTheShowOf(WindowId window, desktop::ThreadId thread) {
+        desk.SetBeforeCall([this, window, thread] {
+            const auto& requests = desk.Requests();
+            if (!requests.empty() && requests.back().window == window && requests.back().visible) {
+                desk.SetThreadResponseDelay(thread, milliseconds(3000));
+            }
+        });
+    }
+
+    // Owner and progress window, each 'v' (visible) or 'h' (hidden).
+    std::string States() const {
+        return {desk.Window(owner)->visible ? 'v' : 'h',
+                desk.Window(progress)->visible ? 'v' : 'h'};
+    }
+};
+
+} // namespace
+
 // A window owned by the ticked one and served by a second thread of its program (a progress
 // window), hidden with it; how the two threads answer when the next press shows them.
 TEST(ToggleTickedWindows, EachWindowShownIsJudgedByTheThreadThatServesIt) {
@@ -956,28 +1000,19 @@ TEST(ToggleTickedWindows, EachWindowShownIsJudgedByTheThreadThatServesIt) {
          500, // the bound of a synchronous show
          "hv"},
     };
-    constexpr ProcessId kProgram = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeDesktop desk;
-        desk.AddProcess(kProgram, u"program.exe");
-        const desktop::ThreadId second = desk.AddThread(kProgram);
-        const WindowId owner = desk.AddWindow(kProgram, u"Owner");
-        const WindowId progress = desk.AddWindow(kProgram, u"Progress", true, owner, second);
+        OwnerWithProgress p;
+        auto& [desk, second, owner, progress, list, memory] = p;
         const auto nameOf = [&](WindowId window) {
             return window == owner ? "owner" : window == progress ? "progress" : "other";
         };
-        TreeItemList list;
-        list.AddObject(u"owner", owner);
-        list.SetState(0, State::csChecked);
-        ToggleMemory memory;
-        ToggleTickedWindows(desk, list, memory);
-        desk.AdvanceBy(milliseconds(100));
         ASSERT_FALSE(desk.Window(owner)->visible);
         ASSERT_FALSE(desk.Window(progress)->visible);
 
-        const desktop::ThreadId slow =
-            c.thread == Thread::kMain ? FakeDesktop::MainThread(kProgram) : second;
+        const desktop::ThreadId slow = c.thread == Thread::kMain
+                                           ? FakeDesktop::MainThread(OwnerWithProgress::kProgram)
+                                           : second;
         const WindowId slowWindow = c.thread == Thread::kMain ? owner : progress;
         switch (c.answers) {
         case Answers::kAtOnce:
@@ -989,14 +1024,7 @@ TEST(ToggleTickedWindows, EachWindowShownIsJudgedByTheThreadThatServesIt) {
             desk.SetThreadHung(slow, true);
             break;
         case Answers::kBusyFromItsShow:
-            // Busy from the moment its window's show is asked, after the probe has passed.
-            desk.SetBeforeCall([&desk, slow, slowWindow] {
-                const auto& requests = desk.Requests();
-                if (!requests.empty() && requests.back().window == slowWindow &&
-                    requests.back().visible) {
-                    desk.SetThreadResponseDelay(slow, milliseconds(3000));
-                }
-            });
+            p.BusyFromTheShowOf(slowWindow, slow);
             break;
         }
         const std::size_t firstShow = desk.Requests().size();
@@ -1013,10 +1041,7 @@ TEST(ToggleTickedWindows, EachWindowShownIsJudgedByTheThreadThatServesIt) {
         }
         EXPECT_EQ(shows, c.shows);
         EXPECT_EQ(queuedShows, c.queuedShows);
-        std::string whenReturned;
-        whenReturned += desk.Window(owner)->visible ? 'v' : 'h';
-        whenReturned += desk.Window(progress)->visible ? 'v' : 'h';
-        EXPECT_EQ(whenReturned, c.whenReturned);
+        EXPECT_EQ(p.States(), c.whenReturned);
         EXPECT_EQ(desk.Window(owner)->mark, desktop::HiddenMark::none);
         EXPECT_EQ(desk.Window(progress)->mark, desktop::HiddenMark::none);
 
@@ -1051,28 +1076,12 @@ TEST(ToggleTickedWindows, AnOwnedWindowsShowInFlightCountsUntilItsThreadHasAnswe
         {"its show still on its way: hidden behind it, back with its owner", false, false, "hh",
          "vv"},
     };
-    constexpr ProcessId kProgram = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeDesktop desk;
-        desk.AddProcess(kProgram, u"program.exe");
-        const desktop::ThreadId second = desk.AddThread(kProgram);
-        const WindowId owner = desk.AddWindow(kProgram, u"Owner");
-        const WindowId progress = desk.AddWindow(kProgram, u"Progress", true, owner, second);
-        TreeItemList list;
-        list.AddObject(u"owner", owner);
-        list.SetState(0, State::csChecked);
-        ToggleMemory memory;
-        ToggleTickedWindows(desk, list, memory);
-        desk.AdvanceBy(milliseconds(100));
+        OwnerWithProgress p;
+        auto& [desk, second, owner, progress, list, memory] = p;
         // The show of the owned window outlasts the bound: its thread got busy after the probe.
-        desk.SetBeforeCall([&desk, progress, second] {
-            const auto& requests = desk.Requests();
-            if (!requests.empty() && requests.back().window == progress &&
-                requests.back().visible) {
-                desk.SetThreadResponseDelay(second, milliseconds(3000));
-            }
-        });
+        p.BusyFromTheShowOf(progress, second);
         ToggleTickedWindows(desk, list, memory);
         desk.SetBeforeCall(nullptr);
         ASSERT_FALSE(desk.Window(progress)->visible);
@@ -1085,17 +1094,13 @@ TEST(ToggleTickedWindows, AnOwnedWindowsShowInFlightCountsUntilItsThreadHasAnswe
             desk.ChangeByItsProgram(progress, false);
         }
 
-        const auto states = [&] {
-            return std::string{desk.Window(owner)->visible ? 'v' : 'h',
-                               desk.Window(progress)->visible ? 'v' : 'h'};
-        };
         ToggleTickedWindows(desk, list, memory);
         desk.AdvanceBy(milliseconds(5000));
         desk.SetThreadResponseDelay(second, microseconds(0));
-        EXPECT_EQ(states(), c.afterHide);
+        EXPECT_EQ(p.States(), c.afterHide);
         ToggleTickedWindows(desk, list, memory);
         desk.AdvanceBy(milliseconds(100));
-        EXPECT_EQ(states(), c.afterShow);
+        EXPECT_EQ(p.States(), c.afterShow);
         EXPECT_EQ(desk.Window(progress)->mark, desktop::HiddenMark::none);
     }
 }
