@@ -46,7 +46,7 @@ constexpr int kTargets = 40;
 // A hide of 40 takes 20-30 ms, and a round's floor and hide each stray by several
 // milliseconds on a machine of two cores that runs the X server, the window manager and 40
 // programs: 40 rounds keep the medians steady.
-constexpr int kRounds = 30;
+constexpr int kRounds = 40;
 constexpr std::size_t kHungTarget = kTargets / 2;
 // The program's probe: the same call and timeout as the desktop layer's.
 constexpr UINT kProbeTimeoutMs = 50;
