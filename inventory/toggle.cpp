@@ -247,32 +247,21 @@ bool Show(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window
     return false;
 }
 
-} // namespace
+struct Decisions {
+    std::vector<Decision> toHide, toShow;
+    std::unordered_set<WindowId> ticked; // every ticked window, flipped or not
+};
 
-bool IsToggleHotKey(std::uintptr_t lParam) {
-    const std::uint32_t modifiers = lParam & 0xFFFF;
-    const std::uint32_t virtualKey = (lParam >> 16) & 0xFFFF;
-    return virtualKey == kHotKeyVirtualKey && modifiers == kHotKeyModifiers;
-}
-
-std::optional<bool> RequestsInFlight::Asked(WindowId window) const {
-    const auto found = asked_.find(window);
-    return found == asked_.end() ? std::nullopt : std::optional<bool>(found->second);
-}
-
-void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory) {
-    RequestsInFlight& inFlight = memory.inFlight;
-    // Read before any request: while programs hide windows, every question to the window system
-    // waits behind their work (several times as long), and makes them wait.
-    const std::vector<TopLevelWindow> topLevel = TopLevelWindows(desktop);
+// Each ticked window's state for this press, from the walk's reading of it.
+Decisions DecideTicked(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+                       const TreeItems& items, const std::vector<TopLevelWindow>& topLevel) {
     std::unordered_map<WindowId, bool> visibility;
     for (const auto& [window, visible] : topLevel) {
         visibility.emplace(window, visible);
     }
-    std::vector<Decision> toHide, toShow;
-    std::unordered_set<WindowId> ticked;
+    Decisions decisions;
     for (const Flip& flip : TickedWindows(items)) {
-        ticked.insert(flip.window);
+        decisions.ticked.insert(flip.window);
         if (flip.entries % 2 == 0) {
             continue; // flipped back by its own next entry
         }
@@ -281,17 +270,23 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
         const bool reported =
             found != visibility.end() ? found->second : desktop.IsVisible(flip.window);
         const Decision decision = Decide(desktop, inFlight, flip.window, reported);
-        (decision.visible ? toHide : toShow).push_back(decision);
+        (decision.visible ? decisions.toHide : decisions.toShow).push_back(decision);
     }
+    return decisions;
+}
 
-    std::unordered_set<WindowId> hiding;
-    for (const Decision& hide : toHide) {
-        hiding.insert(hide.window);
+std::unordered_set<WindowId> WindowsOf(const std::vector<Decision>& decisions) {
+    std::unordered_set<WindowId> windows;
+    for (const Decision& decision : decisions) {
+        windows.insert(decision.window);
     }
-    const std::vector<OwnedWindow> ownedToHide =
-        hiding.empty() ? std::vector<OwnedWindow>{}
-                       : OwnedWindowsToHide(desktop, inFlight, topLevel, hiding, ticked);
+    return windows;
+}
 
+// Hides the windows and the windows they own, all at once, then waits until they report hidden
+// or the limit has passed.
+void HideAtOnce(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+                const std::vector<Decision>& toHide, const std::vector<OwnedWindow>& ownedToHide) {
     // Marked before the hides are asked for, while the window system is idle (three times
     // quicker than once programs are hiding windows); a later run finds the windows it hid by
     // the mark. A window that refuses it is hidden all the same.
@@ -317,16 +312,12 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             inFlight.Forget(awaited[i]);
         }
     }
-    if (toShow.empty()) {
-        return;
-    }
+}
 
-    std::unordered_set<WindowId> showing;
-    for (const Decision& show : toShow) {
-        showing.insert(show.window);
-    }
-    const std::unordered_map<WindowId, std::vector<WindowId>> ownedToShow =
-        OwnedWindowsToShow(desktop, topLevel, showing);
+// Shows the windows one by one in their order, each with the windows hidden with it.
+void ShowInOrder(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+                 const std::vector<Decision>& toShow,
+                 const std::unordered_map<WindowId, std::vector<WindowId>>& ownedToShow) {
     for (const Decision& show : toShow) {
         // Bottom first, so that they come back in the order they stood, above their owner.
         std::vector<WindowId> owned;
@@ -348,5 +339,35 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
             Show(desktop, inFlight, window, shown);
             desktop.SetMark(window, desktop::HiddenMark::none);
         }
+    }
+}
+
+} // namespace
+
+bool IsToggleHotKey(std::uintptr_t lParam) {
+    const std::uint32_t modifiers = lParam & 0xFFFF;
+    const std::uint32_t virtualKey = (lParam >> 16) & 0xFFFF;
+    return virtualKey == kHotKeyVirtualKey && modifiers == kHotKeyModifiers;
+}
+
+std::optional<bool> RequestsInFlight::Asked(WindowId window) const {
+    const auto found = asked_.find(window);
+    return found == asked_.end() ? std::nullopt : std::optional<bool>(found->second);
+}
+
+void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory) {
+    RequestsInFlight& inFlight = memory.inFlight;
+    // Read before any request: while programs hide windows, every question to the window system
+    // waits behind their work (several times as long), and makes them wait.
+    const std::vector<TopLevelWindow> topLevel = TopLevelWindows(desktop);
+    const Decisions decisions = DecideTicked(desktop, inFlight, items, topLevel);
+    if (!decisions.toHide.empty()) {
+        HideAtOnce(desktop, inFlight, decisions.toHide,
+                   OwnedWindowsToHide(desktop, inFlight, topLevel, WindowsOf(decisions.toHide),
+                                      decisions.ticked));
+    }
+    if (!decisions.toShow.empty()) {
+        ShowInOrder(desktop, inFlight, decisions.toShow,
+                    OwnedWindowsToShow(desktop, topLevel, WindowsOf(decisions.toShow)));
     }
 }
