@@ -83,10 +83,16 @@ ChildProcess::ChildProcess(const std::wstring& exePath, const StartOptions& opti
         startup.wShowWindow = static_cast<WORD>(options.showCommand);
     }
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        options.workingDirectory.empty() ? nullptr
-                                                         : options.workingDirectory.c_str(),
-                        &startup, &started)) {
+    const auto start = [&] {
+        return CreateProcessW(
+                   exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                   options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
+                   &startup, &started) != FALSE;
+    };
+    // Under Wine on a loaded machine, a start has failed once with ERROR_INTERNAL_ERROR: the new
+    // process ended before Wine reported it started, so before any code of the program ran.
+    // One more try; a program that cannot start still fails the test.
+    if (!start() && (GetLastError() != ERROR_INTERNAL_ERROR || !start())) {
         throw std::runtime_error("CreateProcessW failed with error " +
                                  std::to_string(GetLastError()));
     }
