@@ -108,6 +108,25 @@ std::vector<TopLevelWindow> TopLevelWindows(desktop::Desktop& desktop) {
 // An owner chain longer than this is taken for a loop (a damaged window tree), not followed.
 constexpr int kMaxOwnerChain = 16;
 
+// The first of `targets` up the chain of owners from the window, through the windows in
+// `owners` (each mapped to its direct owner, the window among them); 0 when the chain leaves
+// them first.
+WindowId OwnerAmong(const std::unordered_map<WindowId, WindowId>& owners, WindowId window,
+                    const std::unordered_set<WindowId>& targets) {
+    WindowId owner = owners.at(window);
+    for (int step = 0; step < kMaxOwnerChain; ++step) {
+        if (targets.count(owner) != 0) {
+            return owner;
+        }
+        const auto next = owners.find(owner);
+        if (next == owners.end()) {
+            return 0;
+        }
+        owner = next->second;
+    }
+    return targets.count(owner) != 0 ? owner : 0;
+}
+
 struct OwnedWindow {
     WindowId window = 0;
     WindowId owner = 0; // its direct owner
@@ -150,14 +169,8 @@ std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop, RequestsI
             continue;
         }
         // Up the chain of visible owned windows to one being hidden, if any.
-        WindowId owner = owners[window];
-        for (int step = 0; step < kMaxOwnerChain && owner != 0 && hiding.count(owner) == 0;
-             ++step) {
-            const auto next = owners.find(owner);
-            owner = next == owners.end() ? 0 : next->second;
-        }
-        if (owner != 0 && hiding.count(owner) != 0) {
-            toHide.push_back({window, owners[window]});
+        if (OwnerAmong(owners, window, hiding) != 0) {
+            toHide.push_back({window, owners.at(window)});
         }
     }
     return toHide;
@@ -217,15 +230,7 @@ OwnedWindowsToShow(desktop::Desktop& desktop, const std::vector<TopLevelWindow>&
             continue;
         }
         // Up the chain of windows hidden with their owners to the one being shown, if any.
-        WindowId owner = owners[window];
-        for (int step = 0; step < kMaxOwnerChain && showing.count(owner) == 0; ++step) {
-            const auto next = owners.find(owner);
-            if (next == owners.end()) {
-                break;
-            }
-            owner = next->second;
-        }
-        if (showing.count(owner) != 0) {
+        if (const WindowId owner = OwnerAmong(owners, window, showing); owner != 0) {
             toShow[owner].push_back(window);
         }
     }
