@@ -896,6 +896,41 @@ TEST(ToggleTickedWindows, TheMarksOnHiddenWindowsBringTheirDialogsBackInAnyRun) 
     }
 }
 
+// Two windows that own each other (a damaged window tree) belong to no window being hidden or
+// shown: the press neither follows their chain for ever nor changes them.
+TEST(ToggleTickedWindows, WindowsThatOwnEachOtherAreLeftAsTheyAre) {
+    for (const bool mainVisible : {true, false}) {
+        SCOPED_TRACE(mainVisible ? "hiding the ticked window" : "showing the ticked window");
+        FakeDesktop desk;
+        desk.AddProcess(10, u"program.exe");
+        const WindowId main = desk.AddWindow(10, u"Main", mainVisible);
+        // The ids go up by the same step, so the first of the two can be made owned by the next.
+        const WindowId unrelated = desk.AddWindow(10, u"Unrelated");
+        const WindowId step = unrelated - main;
+        const WindowId first = desk.AddWindow(10, u"First", mainVisible, unrelated + step + step);
+        const WindowId next = desk.AddWindow(10, u"Next", mainVisible, first);
+        ASSERT_EQ(desk.Owner(first), next);
+        if (!mainVisible) {
+            // Hidden with an owner by an earlier run, as far as their marks tell.
+            desk.SetMark(first, desktop::HiddenMark::withOwner);
+            desk.SetMark(next, desktop::HiddenMark::withOwner);
+        }
+        TreeItemList list;
+        list.AddObject(u"main", main);
+        list.SetState(0, State::csChecked);
+        ToggleMemory memory;
+
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(desk.Window(main)->visible, !mainVisible);
+        for (const desktop::VisibilityRequest& request : desk.Requests()) {
+            EXPECT_EQ(request.window, main);
+        }
+        EXPECT_EQ(desk.Window(first)->visible, mainVisible);
+        EXPECT_EQ(desk.Window(next)->visible, mainVisible);
+    }
+}
+
 namespace {
 
 // A program whose ticked window owns a progress window served by a second thread of the
