@@ -62,6 +62,19 @@ enum class HiddenMark {
     withOwner, // hidden along with a window that owns it, to come back with that window
 };
 
+struct WindowMark {
+    WindowMark(HiddenMark kind = HiddenMark::none, std::uint32_t place = 0)
+        : kind(kind), place(place) {}
+    HiddenMark kind;
+    // For a window hidden with its owner: where it stood among the windows hidden with it, 0 the
+    // topmost. Hiding the active one makes the system raise another, so the order they stand in
+    // while hidden is not the order the user left them in.
+    std::uint32_t place;
+};
+
+// The largest place a mark carries; windows further down share it.
+constexpr std::uint32_t kMaxMarkPlace = 0xFFFF;
+
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -88,11 +101,21 @@ class Desktop {
     virtual void SetVisibleAsync(WindowId window, bool visible) = 0;
     // False when the window's program does not answer within a short time.
     virtual bool IsResponding(WindowId window) = 0;
+    // True when the shell keeps a window with the visible style off the screen (Windows 8 and
+    // later "cloak" suspended apps, windows on another virtual desktop, shell hosts); false
+    // where the system cannot tell, which then cloaks nothing.
+    virtual bool IsCloaked(WindowId window) = 0;
     // The window's mark; none also when there is no such window.
-    virtual HiddenMark Mark(WindowId window) = 0;
+    virtual WindowMark Mark(WindowId window) = 0;
     // Sets the mark, or removes it (none). False when the system refuses (no such window, or a
     // window of a program at a higher integrity level).
-    virtual bool SetMark(WindowId window, HiddenMark mark) = 0;
+    virtual bool SetMark(WindowId window, WindowMark mark) = 0;
+    // While on, each window that the system reports shown by another program is handed to
+    // OnWindowShown, some time later, on the caller's thread while it takes messages (which
+    // may be inside a wait of this desktop's: a handler with work to do posts it to itself).
+    // Windows raises these reports; Wine 8 raises none.
+    virtual void WatchShownWindows(bool on) = 0;
+    std::function<void(WindowId)> OnWindowShown;
 
     // A steady clock for bounding waits.
     virtual std::chrono::microseconds Now() = 0;

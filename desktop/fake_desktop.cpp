@@ -249,6 +249,9 @@ void FakeDesktop::At(std::chrono::microseconds moment, std::function<void()> eve
 }
 
 void FakeDesktop::Apply(FakeWindow& window, bool visible) {
+    if (visible && !window.visible && watchingShown_) {
+        shownWindows_.push_back(window.id);
+    }
     window.visible = visible;
     visibilityChanges_.push_back(window.id);
 }
@@ -444,6 +447,38 @@ bool FakeDesktop::IsResponding(WindowId window) {
     return Find(window) != nullptr;
 }
 
+void FakeDesktop::SetCloaked(WindowId window, bool cloaked) {
+    if (FakeWindow* w = Find(window)) {
+        w->cloaked = cloaked;
+    }
+}
+
+void FakeDesktop::Raise(WindowId window) {
+    const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                    [&](const FakeWindow& w) { return w.id == window; });
+    if (found != windows_.end()) {
+        std::rotate(windows_.begin(), found, found + 1);
+        Reindex();
+    }
+}
+
+void FakeDesktop::DeliverShownWindows() {
+    std::vector<WindowId> shown;
+    shown.swap(shownWindows_);
+    for (WindowId window : shown) {
+        // The system stops reporting the moment the watch ends, also reports already queued.
+        if (watchingShown_ && OnWindowShown) {
+            OnWindowShown(window);
+        }
+    }
+}
+
+bool FakeDesktop::IsCloaked(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    return w && w->cloaked;
+}
+
 void FakeDesktop::SetMarkRefused(ProcessId id, bool refused) {
     markRefused_.erase(std::remove(markRefused_.begin(), markRefused_.end(), id),
                        markRefused_.end());
@@ -452,20 +487,21 @@ void FakeDesktop::SetMarkRefused(ProcessId id, bool refused) {
     }
 }
 
-HiddenMark FakeDesktop::Mark(WindowId window) {
+WindowMark FakeDesktop::Mark(WindowId window) {
     Count();
     const FakeWindow* w = Find(window);
-    return w ? w->mark : HiddenMark::none;
+    return w ? WindowMark(w->mark, w->markPlace) : WindowMark();
 }
 
-bool FakeDesktop::SetMark(WindowId window, HiddenMark mark) {
+bool FakeDesktop::SetMark(WindowId window, WindowMark mark) {
     Count();
     FakeWindow* w = Find(window);
     if (!w ||
         std::find(markRefused_.begin(), markRefused_.end(), w->processId) != markRefused_.end()) {
         return false;
     }
-    w->mark = mark;
+    w->mark = mark.kind;
+    w->markPlace = mark.kind == HiddenMark::none ? 0 : std::min(mark.place, kMaxMarkPlace);
     return true;
 }
 

@@ -45,6 +45,8 @@ struct FakeWindow {
     // Requests of a thread that answers late, with the time at which it processes each.
     std::vector<std::pair<std::chrono::microseconds, bool>> delayedVisibility;
     HiddenMark mark = HiddenMark::none;
+    std::uint32_t markPlace = 0;
+    bool cloaked = false; // kept off the screen by the shell, whatever its visibility
 };
 
 // One request to hide or show a window, as the desktop received it.
@@ -88,6 +90,13 @@ class FakeDesktop : public Desktop {
         SetThreadResponseDelay(MainThread(id), delay);
     }
     void SetThreadResponseDelay(ThreadId thread, std::chrono::microseconds delay);
+    void SetCloaked(WindowId window, bool cloaked);
+    // Moves the window to the top of the z-order, as the system does with a window it activates.
+    void Raise(WindowId window);
+    // Hands the windows shown since the last call to OnWindowShown, as the caller's message loop
+    // would, if the watch is on: every change from hidden to visible, whoever asked for it.
+    void DeliverShownWindows();
+    bool WatchesShownWindows() const { return watchingShown_; }
     // The system refuses to mark the windows of this program (run at a higher integrity level).
     void SetMarkRefused(ProcessId id, bool refused);
     // How long a pause lasts: 1 ms, or a tick of a coarse system clock.
@@ -128,8 +137,10 @@ class FakeDesktop : public Desktop {
     bool SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
-    HiddenMark Mark(WindowId window) override;
-    bool SetMark(WindowId window, HiddenMark mark) override;
+    bool IsCloaked(WindowId window) override;
+    WindowMark Mark(WindowId window) override;
+    bool SetMark(WindowId window, WindowMark mark) override;
+    void WatchShownWindows(bool on) override { watchingShown_ = on; }
     std::chrono::microseconds Now() override { return now_; }
     void Pause() override;
     int CompareText(const std::u16string& a, const std::u16string& b) override;
@@ -165,6 +176,7 @@ class FakeDesktop : public Desktop {
     std::map<std::u16string, FakeFile> files_;
     std::vector<std::u16string> openedFiles_;
     std::vector<WindowId> visibilityChanges_;
+    std::vector<WindowId> shownWindows_; // shown since the last delivery, while watched
     std::vector<VisibilityRequest> requests_;
     std::map<ThreadId, std::chrono::microseconds> responseDelays_;
     std::vector<ScheduledEvent> scheduled_;
@@ -175,6 +187,7 @@ class FakeDesktop : public Desktop {
     WindowId nextWindow_ = 0x10010;
     ThreadId nextThread_ = 0x40000000;
     bool snapshotFails_ = false;
+    bool watchingShown_ = false;
     std::size_t calls_ = 0;
     std::size_t blockingCallsOnHung_ = 0;
 };

@@ -16,8 +16,11 @@ namespace desktop {
 
 namespace {
 
-// The name of the window property that holds a window's mark: HiddenMark's value, never 0.
+// The name of the window property that holds a window's mark, never 0: HiddenMark's value in
+// the low two bits, the mark's place above them (earlier runs wrote the kind alone).
 constexpr wchar_t kMarkProperty[] = L"Tarnwick Quobble hidden";
+constexpr std::uintptr_t kMarkKindBits = 0x3;
+constexpr int kMarkPlaceShift = 2;
 
 // A window whose program does not answer within this time gets its change queued.
 constexpr UINT kResponseTimeoutMs = 50;
@@ -234,25 +237,69 @@ bool Win32Desktop::IsResponding(WindowId window) {
                                kResponseTimeoutMs, &result) != 0;
 }
 
-HiddenMark Win32Desktop::Mark(WindowId window) {
-    switch (reinterpret_cast<std::uintptr_t>(GetPropW(ToHwnd(window), kMarkProperty))) {
+Win32Desktop* Win32Desktop::watching_ = nullptr;
+
+Win32Desktop::~Win32Desktop() {
+    WatchShownWindows(false);
+}
+
+bool Win32Desktop::IsCloaked(WindowId window) {
+    return isCloaked_ && isCloaked_(ToHwnd(window));
+}
+
+WindowMark Win32Desktop::Mark(WindowId window) {
+    const auto value = reinterpret_cast<std::uintptr_t>(GetPropW(ToHwnd(window), kMarkProperty));
+    const auto place = static_cast<std::uint32_t>(
+        std::min<std::uintptr_t>(value >> kMarkPlaceShift, kMaxMarkPlace));
+    switch (value & kMarkKindBits) {
     case static_cast<std::uintptr_t>(HiddenMark::ticked):
-        return HiddenMark::ticked;
+        return WindowMark(HiddenMark::ticked, place);
     case static_cast<std::uintptr_t>(HiddenMark::withOwner):
-        return HiddenMark::withOwner;
+        return WindowMark(HiddenMark::withOwner, place);
     default:
-        return HiddenMark::none;
+        return WindowMark();
     }
 }
 
-bool Win32Desktop::SetMark(WindowId window, HiddenMark mark) {
+bool Win32Desktop::SetMark(WindowId window, WindowMark mark) {
     const HWND hwnd = ToHwnd(window);
-    if (mark == HiddenMark::none) {
+    if (mark.kind == HiddenMark::none) {
         RemovePropW(hwnd, kMarkProperty);
         return IsWindow(hwnd) && GetPropW(hwnd, kMarkProperty) == nullptr;
     }
-    return SetPropW(hwnd, kMarkProperty,
-                    reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(mark))) != FALSE;
+    const std::uintptr_t value =
+        static_cast<std::uintptr_t>(mark.kind) |
+        (static_cast<std::uintptr_t>(std::min(mark.place, kMaxMarkPlace)) << kMarkPlaceShift);
+    return SetPropW(hwnd, kMarkProperty, reinterpret_cast<HANDLE>(value)) != FALSE;
+}
+
+void Win32Desktop::WatchShownWindows(bool on) {
+    if (!on) {
+        shownHook_.reset();
+        if (watching_ == this) {
+            watching_ = nullptr;
+        }
+        return;
+    }
+    watching_ = this;
+    if (!shownHook_) {
+        // Out of context: the reports come through this thread's message queue, and no DLL is
+        // put into other programs.
+        shownHook_.reset(SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr,
+                                         &Win32Desktop::WindowShown, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS));
+    }
+}
+
+void CALLBACK Win32Desktop::WindowShown(HWINEVENTHOOK, DWORD event, HWND window, LONG object,
+                                        LONG child, DWORD, DWORD) {
+    // Most reports are of tooltips, menus and controls: only windows themselves are handed on,
+    // and the handler tells the few it cares about by their handle.
+    if (event != EVENT_OBJECT_SHOW || object != OBJID_WINDOW || child != CHILDID_SELF ||
+        window == nullptr || watching_ == nullptr || !watching_->OnWindowShown) {
+        return;
+    }
+    watching_->OnWindowShown(FromHwnd(window));
 }
 
 std::chrono::microseconds Win32Desktop::Now() {

@@ -15,6 +15,14 @@ class Win32CodePage : public AnsiCodePage {
 
 class Win32Desktop : public Desktop {
   public:
+    // `isCloaked` asks the shell whether it keeps a window off the screen; empty where it
+    // cannot be asked, which then cloaks nothing.
+    explicit Win32Desktop(std::function<bool(HWND)> isCloaked = nullptr)
+        : isCloaked_(std::move(isCloaked)) {}
+    Win32Desktop(const Win32Desktop&) = delete;
+    Win32Desktop& operator=(const Win32Desktop&) = delete;
+    ~Win32Desktop() override;
+
     std::vector<ProcessEntry> Processes() override;
     void EnumWindows(const std::function<bool(WindowId)>& visit) override;
     WindowId Owner(WindowId window) override;
@@ -26,8 +34,10 @@ class Win32Desktop : public Desktop {
     bool SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
     bool IsResponding(WindowId window) override;
-    HiddenMark Mark(WindowId window) override;
-    bool SetMark(WindowId window, HiddenMark mark) override;
+    bool IsCloaked(WindowId window) override;
+    WindowMark Mark(WindowId window) override;
+    bool SetMark(WindowId window, WindowMark mark) override;
+    void WatchShownWindows(bool on) override;
     std::chrono::microseconds Now() override;
     void Pause() override;
     int CompareText(const std::u16string& a, const std::u16string& b) override;
@@ -37,6 +47,13 @@ class Win32Desktop : public Desktop {
     void ShellOpen(const std::u16string& path) override;
 
   private:
+    static void CALLBACK WindowShown(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object,
+                                     LONG child, DWORD thread, DWORD time);
+
+    // One watch at a time in the process: the event procedure has no other way to it.
+    static Win32Desktop* watching_;
+    std::function<bool(HWND)> isCloaked_;
+    UniqueWinEventHook shownHook_; // only while watched
     Win32CodePage codePage_;
     // Made at the first pause; stays empty where the system has no high-resolution timer.
     UniqueKernelHandle pauseTimer_;

@@ -53,6 +53,7 @@ using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 using UniqueGlobalAtom = UniqueHandle<GlobalAtomTraits>;
 using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;
 using UniqueHook = UniqueHandle<NullableHandleTraits<HHOOK, &UnhookWindowsHookEx>>;
+using UniqueWinEventHook = UniqueHandle<NullableHandleTraits<HWINEVENTHOOK, &UnhookWinEvent>>;
 
 // The calling thread's membership of a single-threaded COM apartment, which the shell needs
 // before ShellExecute: a file type may be opened by a COM handler. Left when this ends, and only

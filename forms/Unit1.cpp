@@ -12,6 +12,10 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// Posted to the main window by the report of a window shown by its program, so that bringing
+// back the windows hidden with it never runs inside another command's wait.
+constexpr UINT kWindowShownMessage = WM_APP + 1;
+
 // Three rows of the list at 96 DPI, with its border and a horizontal scroll bar.
 constexpr int kListMinHeight = 80;
 
@@ -48,6 +52,13 @@ TForm1::TForm1(TApplication& application)
     OnCreate = [this] { FormCreate(); };
     OnShow = [this] { FormShow(); };
     OnDestroy = [this] { FormDestroy(); };
+    // Windows reports every window shown on the desktop, tooltips and menus mostly: only one
+    // that windows hidden with it wait for costs a message.
+    desktop_.OnWindowShown = [this](desktop::WindowId window) {
+        if (HasWindowsHiddenWith(FToggleMemory, window)) {
+            PostMessageW(Handle(), kWindowShownMessage, window, 0);
+        }
+    };
 }
 
 std::u16string TForm1::ExeDirectory() const {
@@ -55,7 +66,7 @@ std::u16string TForm1::ExeDirectory() const {
 }
 
 void TForm1::ScanProcessWindows() {
-    ::ScanProcessWindows(desktop_, RzCheckTree1, Application().ExeName());
+    ::ScanProcessWindows(desktop_, RzCheckTree1, Application().ExeName(), FToggleMemory);
 }
 
 void TForm1::Button1Click() {
@@ -123,9 +134,18 @@ void TForm1::WMHotKey(WPARAM, LPARAM lParam) {
     Button3Click();
 }
 
+void TForm1::WindowShownByItsProgram(desktop::WindowId window) {
+    ReturnWindowsHiddenWith(desktop_, FToggleMemory, window);
+}
+
 bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message == WM_HOTKEY) {
         WMHotKey(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    if (message == kWindowShownMessage) {
+        WindowShownByItsProgram(static_cast<desktop::WindowId>(wParam));
         result = 0;
         return true;
     }

@@ -7,6 +7,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/key_release_watch.h"
+#include "toolkit/newer_functions.h"
 #include "toolkit/popup_menu.h"
 #include "toolkit/tray_icon.h"
 
@@ -41,16 +42,19 @@ class TForm1 : public toolkit::TForm {
 
   private:
     void WMHotKey(WPARAM wParam, LPARAM lParam);
+    void WindowShownByItsProgram(desktop::WindowId window);
     void ScanProcessWindows();
     std::u16string ExeDirectory() const;
 
-    desktop::Win32Desktop desktop_;
+    toolkit::CloakedWindows FCloakedWindows{toolkit::NewerFunctions::OfThisWindows()};
+    desktop::Win32Desktop desktop_{
+        [this](HWND window) { return FCloakedWindows.IsCloaked(window); }};
     desktop::UniqueGlobalAtom FHotKeyAtom;
     // F12 has gone up since the last hot key that toggled: a hot key before that is the
     // keyboard's auto-repeat of the same press.
     toolkit::KeyReleaseWatch FHotKeyReleased{kHotKeyVirtualKey};
-    // What the toggle asked of windows whose programs had not done it yet, and the windows it hid
-    // with their owners; a "&Refresh" keeps it.
+    // What the toggle asked of windows whose programs had not done it yet, and the windows hidden
+    // with their owners; a "&Refresh" keeps the first and reads the second again.
     ToggleMemory FToggleMemory;
 };
 

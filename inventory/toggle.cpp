@@ -1,6 +1,7 @@
 #include "inventory/toggle.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,6 +71,19 @@ Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId 
     return {window, *asked, true};
 }
 
+// Every ticked window, with the state decided for it this press if it flips: a window is
+// judged once per press, since judging one with a request on its way may probe its program.
+using Judged = std::unordered_map<WindowId, std::optional<bool>>;
+
+// Whether a window is visible for this press: as decided, or else judged now.
+bool StateFor(desktop::Desktop& desktop, RequestsInFlight& inFlight, const Judged& judged,
+              WindowId window, bool reported) {
+    const auto found = judged.find(window);
+    return found != judged.end() && found->second
+               ? *found->second
+               : Decide(desktop, inFlight, window, reported).visible;
+}
+
 // Returns when every window reports hidden or the limit has passed, whichever comes first: the
 // number of windows, from the first, that reported hidden. The windows are checked in turn, and
 // only up to the first still visible: each check is a call to the window system, which the
@@ -134,27 +148,17 @@ struct OwnedWindow {
 
 // The visible windows owned, directly or through one another, by a window being hidden, in the
 // system's order (topmost first). Windows ticked themselves are left to their own entries. A
-// window with a show on its way counts as visible: it would come back after its owner has gone.
+// window with a request on its way is in the state it was asked for: one with a show on its way
+// would come back after its owner has gone, one with a hide on its way goes anyway.
 // Only the visible windows are asked for their owners: most windows of a desktop are hidden.
 std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop, RequestsInFlight& inFlight,
                                             const std::vector<TopLevelWindow>& topLevel,
                                             const std::unordered_set<WindowId>& hiding,
-                                            const std::unordered_set<WindowId>& ticked) {
+                                            const Judged& ticked) {
     std::vector<WindowId> ownedWindows;
     std::unordered_map<WindowId, WindowId> owners;
     for (const auto& [window, visible] : topLevel) {
-        if (hiding.count(window) != 0) {
-            continue;
-        }
-        if (inFlight.Asked(window) == true) {
-            // Shown, or its thread has done what it was asked and the window was hidden since.
-            if (visible || desktop.IsResponding(window)) {
-                inFlight.Forget(window);
-                if (!visible) {
-                    continue;
-                }
-            }
-        } else if (!visible) {
+        if (hiding.count(window) != 0 || !StateFor(desktop, inFlight, ticked, window, visible)) {
             continue;
         }
         const WindowId owner = desktop.Owner(window);
@@ -176,16 +180,43 @@ std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop, RequestsI
     return toHide;
 }
 
-// Hides the owned windows, each marked first so that whichever run shows its owner brings it
-// back. A window that refuses the mark stays on the screen, and so do the windows it owns: a
-// dialog left in view is better than one that nothing will ever show again.
-void HideOwnedWindows(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+std::vector<HiddenWithOwner>::iterator FindHidden(ToggleMemory& memory, WindowId window) {
+    return std::find_if(memory.hiddenWithOwner.begin(), memory.hiddenWithOwner.end(),
+                        [&](const HiddenWithOwner& h) { return h.window == window; });
+}
+
+void Remember(ToggleMemory& memory, const HiddenWithOwner& hidden) {
+    const auto found = FindHidden(memory, hidden.window);
+    if (found != memory.hiddenWithOwner.end()) {
+        *found = hidden;
+    } else {
+        memory.hiddenWithOwner.push_back(hidden);
+    }
+}
+
+void Forget(ToggleMemory& memory, WindowId window) {
+    const auto found = FindHidden(memory, window);
+    if (found != memory.hiddenWithOwner.end()) {
+        memory.hiddenWithOwner.erase(found);
+    }
+}
+
+// Hides the owned windows, each marked first, with its place among them, so that whichever run
+// shows its owner brings it back in the order they stood. A window that refuses the mark stays
+// on the screen, and so do the windows it owns: a dialog left in view is better than one that
+// nothing will ever show again.
+void HideOwnedWindows(desktop::Desktop& desktop, ToggleMemory& memory,
                       const std::vector<OwnedWindow>& owned) {
     std::unordered_map<WindowId, WindowId> owners;
     std::unordered_set<WindowId> refused;
-    for (const OwnedWindow& o : owned) {
+    for (std::size_t place = 0; place < owned.size(); ++place) {
+        const OwnedWindow& o = owned[place];
         owners.emplace(o.window, o.owner);
-        if (!desktop.SetMark(o.window, desktop::HiddenMark::withOwner)) {
+        const desktop::WindowMark mark(desktop::HiddenMark::withOwner,
+                                       static_cast<std::uint32_t>(place));
+        if (desktop.SetMark(o.window, mark)) {
+            Remember(memory, {o.window, o.owner, mark.place});
+        } else {
             refused.insert(o.window);
         }
     }
@@ -199,42 +230,71 @@ void HideOwnedWindows(desktop::Desktop& desktop, RequestsInFlight& inFlight,
         if (left) {
             if (refused.count(o.window) == 0) {
                 desktop.SetMark(o.window, desktop::HiddenMark::none);
+                Forget(memory, o.window);
             }
             continue;
         }
-        // Queued behind the hide of its owner in its program, and behind a show still on its way.
+        // Queued behind the hide of its owner in its program, and behind a show still on its
+        // way; in flight until its program has done it, so that a show of the owner meanwhile
+        // queues this window's show behind it.
         desktop.SetVisibleAsync(o.window, false);
-        inFlight.Forget(o.window);
+        memory.inFlight.Ask(o.window, false);
     }
 }
 
 // The hidden windows that the toggle hid with their owners, in this run or an earlier one, by
 // the window being shown whose show brings them back, each list in the system's order (topmost
 // first). A window being shown itself is left to its own entry, and the windows it owns come
-// back with it. Only the windows hidden when the press began are asked for their mark: the
-// press hides none that it shows.
-std::unordered_map<WindowId, std::vector<WindowId>>
-OwnedWindowsToShow(desktop::Desktop& desktop, const std::vector<TopLevelWindow>& topLevel,
-                   const std::unordered_set<WindowId>& showing) {
-    std::vector<WindowId> marked;
+// back with it. Only the windows hidden when the press began are asked for their mark: those
+// hidden, and those that an earlier press of this run hid with their owner whose programs have
+// not got to it yet (judging one probes its program). The press hides none that it shows, and
+// leaves the windows it has just hidden to their programs.
+std::unordered_map<WindowId, std::vector<HiddenWithOwner>>
+OwnedWindowsToShow(desktop::Desktop& desktop, ToggleMemory& memory,
+                   const std::vector<TopLevelWindow>& topLevel,
+                   const std::unordered_set<WindowId>& showing,
+                   const std::unordered_set<WindowId>& hiddenByThisPress) {
+    std::vector<HiddenWithOwner> marked;
     std::unordered_map<WindowId, WindowId> owners;
     for (const auto& [window, visible] : topLevel) {
-        if (!visible && desktop.Mark(window) == desktop::HiddenMark::withOwner) {
-            marked.push_back(window);
-            owners.emplace(window, desktop.Owner(window));
-        }
-    }
-    std::unordered_map<WindowId, std::vector<WindowId>> toShow;
-    for (WindowId window : marked) {
-        if (showing.count(window) != 0) {
+        if (showing.count(window) != 0 || hiddenByThisPress.count(window) != 0) {
             continue;
         }
+        if (visible && (memory.inFlight.Asked(window) != false ||
+                        FindHidden(memory, window) == memory.hiddenWithOwner.end() ||
+                        Decide(desktop, memory.inFlight, window, visible).visible)) {
+            continue;
+        }
+        const desktop::WindowMark mark = desktop.Mark(window);
+        if (mark.kind == desktop::HiddenMark::withOwner) {
+            const WindowId owner = desktop.Owner(window);
+            marked.push_back({window, owner, mark.place});
+            owners.emplace(window, owner);
+        }
+    }
+    std::unordered_map<WindowId, std::vector<HiddenWithOwner>> toShow;
+    for (const HiddenWithOwner& hidden : marked) {
         // Up the chain of windows hidden with their owners to the one being shown, if any.
-        if (const WindowId owner = OwnerAmong(owners, window, showing); owner != 0) {
-            toShow[owner].push_back(window);
+        if (const WindowId owner = OwnerAmong(owners, hidden.window, showing); owner != 0) {
+            toShow[owner].push_back(hidden);
         }
     }
     return toShow;
+}
+
+// Bottom first, so that shown one after another they stand in the order they stood when the
+// toggle hid them, the topmost on top and active; windows of the same place keep the system's
+// order.
+std::vector<WindowId> BottomFirst(std::vector<HiddenWithOwner> windows) {
+    std::reverse(windows.begin(), windows.end());
+    std::stable_sort(
+        windows.begin(), windows.end(),
+        [](const HiddenWithOwner& a, const HiddenWithOwner& b) { return a.place > b.place; });
+    std::vector<WindowId> order;
+    for (const HiddenWithOwner& hidden : windows) {
+        order.push_back(hidden.window);
+    }
+    return order;
 }
 
 // Shows the window: directly where its thread has just answered a probe, so that windows shown
@@ -252,29 +312,36 @@ bool Show(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window
     return false;
 }
 
-struct Decisions {
-    std::vector<Decision> toHide, toShow;
-    std::unordered_set<WindowId> ticked; // every ticked window, flipped or not
-};
-
-// Each ticked window's state for this press, from the walk's reading of it.
-Decisions DecideTicked(desktop::Desktop& desktop, RequestsInFlight& inFlight,
-                       const TreeItems& items, const std::vector<TopLevelWindow>& topLevel) {
+std::unordered_map<WindowId, bool> VisibilityOf(const std::vector<TopLevelWindow>& topLevel) {
     std::unordered_map<WindowId, bool> visibility;
     for (const auto& [window, visible] : topLevel) {
         visibility.emplace(window, visible);
     }
+    return visibility;
+}
+
+struct Decisions {
+    std::vector<Decision> toHide, toShow;
+    Judged ticked;
+};
+
+// Each ticked window's state for this press, from the walk's reading of it.
+Decisions DecideTicked(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+                       const TreeItems& items,
+                       const std::unordered_map<WindowId, bool>& visibility) {
     Decisions decisions;
     for (const Flip& flip : TickedWindows(items)) {
-        decisions.ticked.insert(flip.window);
         if (flip.entries % 2 == 0) {
-            continue; // flipped back by its own next entry
+            // Flipped back by its own next entry; judged only if another question needs it.
+            decisions.ticked.emplace(flip.window, std::nullopt);
+            continue;
         }
         // A window that the walk did not meet (closed, or put inside another) is asked itself.
         const auto found = visibility.find(flip.window);
         const bool reported =
             found != visibility.end() ? found->second : desktop.IsVisible(flip.window);
         const Decision decision = Decide(desktop, inFlight, flip.window, reported);
+        decisions.ticked.emplace(flip.window, decision.visible);
         (decision.visible ? decisions.toHide : decisions.toShow).push_back(decision);
     }
     return decisions;
@@ -290,8 +357,9 @@ std::unordered_set<WindowId> WindowsOf(const std::vector<Decision>& decisions) {
 
 // Hides the windows and the windows they own, all at once, then waits until they report hidden
 // or the limit has passed.
-void HideAtOnce(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+void HideAtOnce(desktop::Desktop& desktop, ToggleMemory& memory,
                 const std::vector<Decision>& toHide, const std::vector<OwnedWindow>& ownedToHide) {
+    RequestsInFlight& inFlight = memory.inFlight;
     // Marked before the hides are asked for, while the window system is idle (three times
     // quicker than once programs are hiding windows); a later run finds the windows it hid by
     // the mark. A window that refuses it is hidden all the same.
@@ -310,7 +378,7 @@ void HideAtOnce(desktop::Desktop& desktop, RequestsInFlight& inFlight,
         }
     }
     // The windows they own follow, queued behind them in their programs.
-    HideOwnedWindows(desktop, inFlight, ownedToHide);
+    HideOwnedWindows(desktop, memory, ownedToHide);
     if (!awaited.empty()) {
         const std::size_t hidden = WaitUntilHidden(desktop, awaited);
         for (std::size_t i = 0; i < hidden; ++i) {
@@ -320,14 +388,13 @@ void HideAtOnce(desktop::Desktop& desktop, RequestsInFlight& inFlight,
 }
 
 // Shows the windows one by one in their order, each with the windows hidden with it.
-void ShowInOrder(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+void ShowInOrder(desktop::Desktop& desktop, ToggleMemory& memory,
                  const std::vector<Decision>& toShow,
-                 const std::unordered_map<WindowId, std::vector<WindowId>>& ownedToShow) {
+                 const std::unordered_map<WindowId, std::vector<HiddenWithOwner>>& ownedToShow) {
     for (const Decision& show : toShow) {
-        // Bottom first, so that they come back in the order they stood, above their owner.
         std::vector<WindowId> owned;
         if (const auto found = ownedToShow.find(show.window); found != ownedToShow.end()) {
-            owned.assign(found->second.rbegin(), found->second.rend());
+            owned = BottomFirst(found->second);
         }
         // Each window is judged by the thread that serves it, which need not be its owner's. A
         // window shown on top of the others brings the windows it owns along in the z-order,
@@ -338,12 +405,105 @@ void ShowInOrder(desktop::Desktop& desktop, RequestsInFlight& inFlight,
         for (std::size_t i = 0; direct && i < owned.size(); ++i) {
             direct = desktop.IsResponding(owned[i]);
         }
-        const bool shown = Show(desktop, inFlight, show.window, direct);
+        const bool shown = Show(desktop, memory.inFlight, show.window, direct);
         desktop.SetMark(show.window, desktop::HiddenMark::none);
         for (WindowId window : owned) {
-            Show(desktop, inFlight, window, shown);
+            Show(desktop, memory.inFlight, window, shown);
             desktop.SetMark(window, desktop::HiddenMark::none);
+            Forget(memory, window);
         }
+    }
+}
+
+// The window at the top of the chain of owners from a window hidden with its owner, through the
+// windows hidden with theirs; 0 for a chain that runs in a loop.
+WindowId TopOwner(const std::unordered_map<WindowId, WindowId>& owners, WindowId window) {
+    WindowId top = owners.at(window);
+    for (int step = 0; step < kMaxOwnerChain; ++step) {
+        const auto next = owners.find(top);
+        if (next == owners.end()) {
+            return top;
+        }
+        top = next->second;
+    }
+    return 0;
+}
+
+// The windows hidden with their owners, by the window at the top of their chain, in the order of
+// the memory (topmost first); the tops in the order first met.
+struct ByTopOwner {
+    std::vector<WindowId> tops;
+    std::unordered_map<WindowId, std::vector<HiddenWithOwner>> windows;
+};
+
+ByTopOwner GroupByTopOwner(const ToggleMemory& memory) {
+    std::unordered_map<WindowId, WindowId> owners;
+    for (const HiddenWithOwner& hidden : memory.hiddenWithOwner) {
+        owners.emplace(hidden.window, hidden.owner);
+    }
+    ByTopOwner groups;
+    for (const HiddenWithOwner& hidden : memory.hiddenWithOwner) {
+        const WindowId top = TopOwner(owners, hidden.window);
+        if (top == 0) {
+            continue;
+        }
+        auto [group, added] = groups.windows.try_emplace(top);
+        if (added) {
+            groups.tops.push_back(top);
+        }
+        group->second.push_back(hidden);
+    }
+    return groups;
+}
+
+// Brings back, above their owner and in the order they stood, the windows hidden with an owner
+// that `onScreen` finds on the screen again (asked once for each owner), and forgets them. One
+// that its program has shown meanwhile only loses its mark, and so does the owner (the toggle
+// did not show it). Each is shown directly when its thread answers a probe, else queued: never
+// waited on.
+void ReturnToShownOwners(desktop::Desktop& desktop, ToggleMemory& memory,
+                         const std::function<bool(WindowId)>& onScreen) {
+    const ByTopOwner groups = GroupByTopOwner(memory);
+    for (WindowId top : groups.tops) {
+        if (!onScreen(top)) {
+            continue;
+        }
+        desktop.SetMark(top, desktop::HiddenMark::none);
+        for (WindowId window : BottomFirst(groups.windows.at(top))) {
+            if (!Decide(desktop, memory.inFlight, window, desktop.IsVisible(window)).visible) {
+                Show(desktop, memory.inFlight, window, desktop.IsResponding(window));
+            }
+            desktop.SetMark(window, desktop::HiddenMark::none);
+            Forget(memory, window);
+        }
+    }
+}
+
+// Whether a window is on the screen for this press: as the walk read it (asked, when the walk did
+// not meet it), or as the toggle asked it to be while that request is on its way.
+bool OnScreen(desktop::Desktop& desktop, RequestsInFlight& inFlight,
+              const std::unordered_map<WindowId, bool>& visibility, WindowId window) {
+    const auto found = visibility.find(window);
+    const bool reported = found != visibility.end() ? found->second : desktop.IsVisible(window);
+    return Decide(desktop, inFlight, window, reported).visible;
+}
+
+// The windows remembered as hidden with their owners that are gone, or that their program has
+// shown since (they lose their mark), are forgotten.
+void ForgetShownAndClosed(desktop::Desktop& desktop, ToggleMemory& memory,
+                          const std::unordered_map<WindowId, bool>& visibility) {
+    std::vector<WindowId> settled;
+    for (const HiddenWithOwner& hidden : memory.hiddenWithOwner) {
+        const auto found = visibility.find(hidden.window);
+        if (found == visibility.end()) {
+            settled.push_back(hidden.window);
+        } else if (Decide(desktop, memory.inFlight, hidden.window, found->second).visible) {
+            desktop.SetMark(hidden.window, desktop::HiddenMark::none);
+            settled.push_back(hidden.window);
+        }
+    }
+    for (WindowId window : settled) {
+        Forget(memory, window);
     }
 }
 
@@ -365,14 +525,70 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     // Read before any request: while programs hide windows, every question to the window system
     // waits behind their work (several times as long), and makes them wait.
     const std::vector<TopLevelWindow> topLevel = TopLevelWindows(desktop);
-    const Decisions decisions = DecideTicked(desktop, inFlight, items, topLevel);
+    const std::unordered_map<WindowId, bool> visibility = VisibilityOf(topLevel);
+    ForgetShownAndClosed(desktop, memory, visibility);
+    const Decisions decisions = DecideTicked(desktop, inFlight, items, visibility);
+    const std::unordered_set<WindowId> hiding = WindowsOf(decisions.toHide);
+    std::unordered_set<WindowId> hiddenByThisPress = hiding;
     if (!decisions.toHide.empty()) {
-        HideAtOnce(desktop, inFlight, decisions.toHide,
-                   OwnedWindowsToHide(desktop, inFlight, topLevel, WindowsOf(decisions.toHide),
-                                      decisions.ticked));
+        const std::vector<OwnedWindow> ownedToHide =
+            OwnedWindowsToHide(desktop, inFlight, topLevel, hiding, decisions.ticked);
+        for (const OwnedWindow& owned : ownedToHide) {
+            hiddenByThisPress.insert(owned.window);
+        }
+        HideAtOnce(desktop, memory, decisions.toHide, ownedToHide);
     }
+    // Those that the press hides again stay hidden with them.
+    ReturnToShownOwners(desktop, memory, [&](WindowId owner) {
+        return hiding.count(owner) == 0 && OnScreen(desktop, inFlight, visibility, owner);
+    });
     if (!decisions.toShow.empty()) {
-        ShowInOrder(desktop, inFlight, decisions.toShow,
-                    OwnedWindowsToShow(desktop, topLevel, WindowsOf(decisions.toShow)));
+        ShowInOrder(desktop, memory, decisions.toShow,
+                    OwnedWindowsToShow(desktop, memory, topLevel, WindowsOf(decisions.toShow),
+                                       hiddenByThisPress));
     }
+    desktop.WatchShownWindows(!memory.hiddenWithOwner.empty());
+}
+
+void SettleMarkedWindows(desktop::Desktop& desktop, ToggleMemory& memory,
+                         const std::vector<MarkedWindow>& marked) {
+    RequestsInFlight& inFlight = memory.inFlight;
+    std::unordered_map<WindowId, bool> visibility;
+    for (const MarkedWindow& m : marked) {
+        visibility.emplace(m.window, m.visible);
+    }
+    memory.hiddenWithOwner.clear();
+    for (const MarkedWindow& m : marked) {
+        if (Decide(desktop, inFlight, m.window, m.visible).visible) {
+            desktop.SetMark(m.window, desktop::HiddenMark::none);
+        } else if (m.mark.kind == desktop::HiddenMark::withOwner) {
+            memory.hiddenWithOwner.push_back({m.window, m.owner, m.mark.place});
+        }
+    }
+    ReturnToShownOwners(desktop, memory, [&](WindowId owner) {
+        return OnScreen(desktop, inFlight, visibility, owner);
+    });
+    desktop.WatchShownWindows(!memory.hiddenWithOwner.empty());
+}
+
+bool HasWindowsHiddenWith(const ToggleMemory& memory, WindowId owner) {
+    const auto& hidden = memory.hiddenWithOwner;
+    // An owner hidden with its own owner comes back with that one, not on its own.
+    return std::any_of(hidden.begin(), hidden.end(),
+                       [&](const HiddenWithOwner& h) { return h.owner == owner; }) &&
+           std::none_of(hidden.begin(), hidden.end(),
+                        [&](const HiddenWithOwner& h) { return h.window == owner; });
+}
+
+void ReturnWindowsHiddenWith(desktop::Desktop& desktop, ToggleMemory& memory, WindowId shown) {
+    // Most windows shown are none of these: they cost no question to the desktop.
+    const ByTopOwner groups = GroupByTopOwner(memory);
+    if (groups.windows.count(shown) == 0) {
+        return;
+    }
+    ReturnToShownOwners(desktop, memory, [&](WindowId owner) {
+        return owner == shown &&
+               Decide(desktop, memory.inFlight, owner, desktop.IsVisible(owner)).visible;
+    });
+    desktop.WatchShownWindows(!memory.hiddenWithOwner.empty());
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 constexpr std::uint32_t kHotKeyModifiers = 0x0001; // MOD_ALT, and no other modifier
 constexpr std::uint32_t kHotKeyVirtualKey = 0x7B;  // VK_F12
@@ -34,11 +35,30 @@ class RequestsInFlight {
     std::unordered_map<desktop::WindowId, bool> asked_;
 };
 
+// A window that the toggle hid with its owner, to come back above it.
+struct HiddenWithOwner {
+    desktop::WindowId window = 0;
+    desktop::WindowId owner = 0; // its direct owner
+    std::uint32_t place = 0;     // as in its mark
+};
+
 // What the toggle keeps from one press to the next, for the life of the main window. Only what
 // is harmless to lose when the program ends: which windows the toggle hid, and with which owner,
-// is kept on the windows themselves (desktop::HiddenMark), where every later run reads it.
+// is kept on the windows themselves (desktop::WindowMark), where every later run reads it.
 struct ToggleMemory {
     RequestsInFlight inFlight;
+    // The windows hidden with their owners, topmost first: read from their marks by each scan,
+    // kept up to date by every press. Lets a press, and the report of a window shown by its
+    // program, find them without asking every window of the desktop.
+    std::vector<HiddenWithOwner> hiddenWithOwner;
+};
+
+// A window that carries the toggle's mark, as a walk of the desktop found it.
+struct MarkedWindow {
+    desktop::WindowId window = 0;
+    desktop::WindowId owner = 0;
+    bool visible = false; // its visible style
+    desktop::WindowMark mark;
 };
 
 // Flips each ticked window on its own state, decided for all of them before any changes. A
@@ -64,4 +84,24 @@ struct ToggleMemory {
 // the toggle shows a window, in this run or a later one, the hidden windows marked withOwner
 // that it owns come back with it, bottom first, above it, and lose their mark. A window without
 // that mark (one its own program hid) is never shown with its owner.
+// Before anything else, a press brings back the windows hidden with an owner that is on the
+// screen again and that the press does not hide (their program showed it), and drops the mark of
+// those found on the screen (as SettleMarkedWindows does).
+// The desktop reports windows shown by other programs while any window is hidden with its
+// owner (ToggleMemory::hiddenWithOwner), and only then.
 void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory);
+
+// After a scan's walk (`marked`, in the system's order): a marked window on the screen loses its
+// mark (its program showed it), unless a hide of the toggle's is still on its way to it; a window
+// hidden with its owner whose owner is on the screen again comes back above it, in the order they
+// stood; the windows still hidden with their owners are remembered.
+void SettleMarkedWindows(desktop::Desktop& desktop, ToggleMemory& memory,
+                         const std::vector<MarkedWindow>& marked);
+
+// True when windows hidden with their owners have this one at the top of their chain of owners:
+// the cheap test, with no question to the desktop, for each window the desktop reports shown.
+bool HasWindowsHiddenWith(const ToggleMemory& memory, desktop::WindowId owner);
+
+// The desktop reports that its program showed the window: the windows hidden with it come back.
+void ReturnWindowsHiddenWith(desktop::Desktop& desktop, ToggleMemory& memory,
+                             desktop::WindowId shown);

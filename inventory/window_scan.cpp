@@ -3,6 +3,8 @@
 #include "inventory/title_list.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 using desktop::ProcessId;
 using desktop::WindowId;
@@ -57,13 +59,18 @@ bool HasNoOwner(desktop::Desktop& desktop, WindowId window) {
 
 namespace {
 
+// Visible to the user: a window the shell cloaks reports visible but is not on the screen.
+bool IsOnScreen(desktop::Desktop& desktop, WindowId window) {
+    return desktop.IsVisible(window) && !desktop.IsCloaked(window);
+}
+
 // Takes an unowned window of the searched process into the search; true once it has its answer.
 // Visibility is asked only of unowned windows: owned ones never count.
 bool TakeWindow(desktop::Desktop& desktop, WindowId window, TProcessWindowSearch& search) {
     if (!HasNoOwner(desktop, window)) {
         return false;
     }
-    if (desktop.IsVisible(window)) {
+    if (IsOnScreen(desktop, window)) {
         search.window = window;
         search.hidden.clear();
         return true;
@@ -76,11 +83,29 @@ bool TakeWindow(desktop::Desktop& desktop, WindowId window, TProcessWindowSearch
 // no visible window can win, and only until the first marked one.
 WindowId HiddenMainWindow(desktop::Desktop& desktop, const TProcessWindowSearch& search) {
     for (WindowId window : search.hidden) {
-        if (desktop.Mark(window) != desktop::HiddenMark::none) {
+        if (desktop.Mark(window).kind != desktop::HiddenMark::none) {
             return window;
         }
     }
     return search.hidden.empty() ? 0 : search.hidden.front();
+}
+
+// One process's search in the walk of all: the windows before its main one, with their marks.
+struct WalkSearch {
+    WindowId window = 0; // the first unowned window visible to the user; 0 until one is met
+    std::vector<std::pair<WindowId, bool>> hidden; // unowned ones before it, and whether marked
+};
+
+WindowId MainWindowOf(const WalkSearch& search) {
+    if (search.window != 0) {
+        return search.window;
+    }
+    for (const auto& [window, marked] : search.hidden) {
+        if (marked) {
+            return window;
+        }
+    }
+    return search.hidden.empty() ? 0 : search.hidden.front().first;
 }
 
 } // namespace
@@ -98,25 +123,59 @@ WindowId FindProcessMainWindow(desktop::Desktop& desktop, ProcessId processId) {
     return search.window != 0 ? search.window : HiddenMainWindow(desktop, search);
 }
 
-std::unordered_map<ProcessId, WindowId> FindMainWindows(desktop::Desktop& desktop) {
-    std::unordered_map<ProcessId, TProcessWindowSearch> searches;
+DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
+    std::unordered_map<ProcessId, WalkSearch> searches;
+    std::vector<ProcessId> marked; // the process of each marked window
+    DesktopWalk walk;
     desktop.EnumWindows([&](WindowId window) {
         const ProcessId processId = desktop.WindowProcessId(window);
-        TProcessWindowSearch& search =
-            searches.try_emplace(processId, TProcessWindowSearch{processId, 0, {}}).first->second;
-        // Once a process has a visible window, its later windows are skipped unasked.
-        if (search.window == 0) {
-            TakeWindow(desktop, window, search);
+        WalkSearch& search = searches[processId];
+        // Marks are rare, and most windows come after their process's main one: such a window
+        // is asked for its mark, and only a marked one for more. The main window itself is not
+        // asked: a window on the screen shows nothing of the toggle's to bring back.
+        const bool beforeMain = search.window == 0;
+        const WindowId owner = beforeMain ? desktop.Owner(window) : 0;
+        std::optional<bool> visible;
+        if (beforeMain && owner == 0) {
+            visible = desktop.IsVisible(window);
+            if (*visible && !desktop.IsCloaked(window)) {
+                search.window = window;
+                return true;
+            }
+        }
+        const desktop::WindowMark mark = desktop.Mark(window);
+        const bool isMarked = mark.kind != desktop::HiddenMark::none;
+        if (visible) {
+            search.hidden.emplace_back(window, isMarked);
+        }
+        if (isMarked) {
+            const WindowId markedOwner = beforeMain ? owner : desktop.Owner(window);
+            walk.marked.push_back(
+                {window, markedOwner, visible ? *visible : desktop.IsVisible(window), mark});
+            marked.push_back(processId);
         }
         return true;
     });
-    std::unordered_map<ProcessId, WindowId> mainWindows;
     for (const auto& [processId, search] : searches) {
-        const WindowId window =
-            search.window != 0 ? search.window : HiddenMainWindow(desktop, search);
-        if (window != 0) {
-            mainWindows.emplace(processId, window);
+        if (const WindowId main = MainWindowOf(search); main != 0) {
+            walk.listed[processId].push_back(main);
         }
+    }
+    for (std::size_t i = 0; i < walk.marked.size(); ++i) {
+        const MarkedWindow& m = walk.marked[i];
+        auto listed = walk.listed.find(marked[i]);
+        if (m.owner == 0 && !m.visible && m.mark.kind == desktop::HiddenMark::ticked &&
+            listed != walk.listed.end() && listed->second.front() != m.window) {
+            listed->second.push_back(m.window);
+        }
+    }
+    return walk;
+}
+
+std::unordered_map<ProcessId, WindowId> FindMainWindows(desktop::Desktop& desktop) {
+    std::unordered_map<ProcessId, WindowId> mainWindows;
+    for (const auto& [processId, windows] : WalkDesktop(desktop).listed) {
+        mainWindows.emplace(processId, windows.front());
     }
     return mainWindows;
 }
@@ -159,24 +218,31 @@ std::u16string ExtractFilePath(const std::u16string& path) {
     return path.substr(0, AfterLastDelimiter(path));
 }
 
-void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items,
-                        const std::u16string& exePath) {
+void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items, const std::u16string& exePath,
+                        ToggleMemory& memory) {
     const std::u16string ownExeName = ExtractFileName(exePath);
     const auto processes = desktop.Processes();
-    const auto mainWindows =
-        processes.empty() ? decltype(FindMainWindows(desktop)){} : FindMainWindows(desktop);
+    const DesktopWalk walk = processes.empty() ? DesktopWalk{} : WalkDesktop(desktop);
     for (const desktop::ProcessEntry& process : processes) {
-        const auto found = mainWindows.find(process.id);
-        if (found == mainWindows.end() || IsExcludedProcess(process.exeName, ownExeName)) {
+        const auto found = walk.listed.find(process.id);
+        if (found == walk.listed.end() || IsExcludedProcess(process.exeName, ownExeName)) {
             continue;
         }
-        const WindowId window = found->second;
-        items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
-                                        desktop.WindowTitle(window), process.id, window),
-                        window);
+        for (const WindowId window : found->second) {
+            items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
+                                            desktop.WindowTitle(window), process.id, window),
+                            window);
+        }
     }
+    SettleMarkedWindows(desktop, memory, walk.marked);
     AddTitleListWindow(desktop, items, ExtractFilePath(exePath));
     items.AlphaSort([&](const std::u16string& a, const std::u16string& b) {
         return desktop.CompareText(a, b);
     });
+}
+
+void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items,
+                        const std::u16string& exePath) {
+    ToggleMemory memory;
+    ScanProcessWindows(desktop, items, exePath, memory);
 }

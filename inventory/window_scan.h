@@ -3,6 +3,7 @@
 #pragma once
 
 #include "desktop/desktop.h"
+#include "inventory/toggle.h"
 #include "inventory/tree_items.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 struct TProcessWindowSearch {
     desktop::ProcessId processId = 0;
     desktop::WindowId window = 0; // the first visible unowned window; 0 until one is met
-    // The unowned windows met before it, all hidden, top first.
+    // The unowned windows met before it, all hidden or cloaked, top first.
     std::vector<desktop::WindowId> hidden;
 };
 
@@ -26,12 +27,26 @@ bool EnumProcessWindowProc(desktop::Desktop& desktop, desktop::WindowId window,
                            TProcessWindowSearch& search);
 
 // A process's main window: its first unowned top-level window, in enumeration order, that is
-// visible; if none is, the first that the toggle hid (one with a mark); else the first. 0 if the
-// process has no unowned window. Programs keep hidden helper windows, and one made after the main
-// window lies above it, so the first unowned window alone is often not the one the user sees.
+// visible to the user (visible, and not cloaked by the shell); if none is, the first that the
+// toggle hid (one with a mark); else the first. 0 if the process has no unowned window. Programs
+// keep hidden helper windows, and one made after the main window lies above it, so the first
+// unowned window alone is often not the one the user sees.
 desktop::WindowId FindProcessMainWindow(desktop::Desktop& desktop, desktop::ProcessId processId);
 
-// The same answer as FindProcessMainWindow for every process at once, from one enumeration.
+// What one walk of the desktop found.
+struct DesktopWalk {
+    // Each process's windows to list: its main window (as FindProcessMainWindow), then every
+    // other unowned window that the toggle hid as a ticked one and that is still hidden, top
+    // first. A program's second window hidden by the toggle must stay within the user's reach.
+    std::unordered_map<desktop::ProcessId, std::vector<desktop::WindowId>> listed;
+    // Every window with a mark, in the system's order.
+    std::vector<MarkedWindow> marked;
+};
+
+// One enumeration of the desktop for every process at once.
+DesktopWalk WalkDesktop(desktop::Desktop& desktop);
+
+// The main window of every process that has one, from one enumeration.
 std::unordered_map<desktop::ProcessId, desktop::WindowId>
 FindMainWindows(desktop::Desktop& desktop);
 
@@ -52,7 +67,11 @@ std::u16string FormatEntryText(const desktop::AnsiCodePage& codePage, const std:
 std::u16string ExtractFileName(const std::u16string& path);
 std::u16string ExtractFilePath(const std::u16string& path);
 
-// Appends an entry per program with a main window (excluded ones and this program aside),
-// then the title-list entry, then sorts the whole list. Never clears it: an error from the
-// title list leaves what was appended, unsorted.
+// Appends an entry per program with a main window (excluded ones and this program aside), and
+// one for each other window of it that the toggle hid, then settles the marks the walk found
+// (SettleMarkedWindows), then adds the title-list entry, then sorts the whole list. Never clears
+// it: an error from the title list leaves what was appended, unsorted.
+void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items, const std::u16string& exePath,
+                        ToggleMemory& memory);
+// The same for a run that has toggled nothing yet.
 void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items, const std::u16string& exePath);

@@ -57,6 +57,22 @@ void KeepDllSearchInSystemFolder(const NewerFunctions& functions) {
     }
 }
 
+bool CloakedWindows::IsCloaked(HWND window) {
+    if (!loaded_) {
+        loaded_ = true;
+        dwmapi_ = LoadSystemLibrary(functions_, L"dwmapi.dll");
+        if (dwmapi_) {
+            LookUp(getWindowAttribute_, dwmapi_.get(), "DwmGetWindowAttribute");
+        }
+    }
+    // DWMWA_CLOAKED, which the Windows 7 headers lack; Windows 7 refuses it.
+    constexpr DWORD kCloakedAttribute = 14;
+    DWORD cloaked = 0;
+    return getWindowAttribute_ &&
+           SUCCEEDED(getWindowAttribute_(window, kCloakedAttribute, &cloaked, sizeof cloaked)) &&
+           cloaked != 0;
+}
+
 desktop::UniqueModule LoadSystemLibrary(const NewerFunctions& functions, const wchar_t* name) {
     if (functions.setDefaultDllDirectories) {
         desktop::UniqueModule module(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));

@@ -36,6 +36,25 @@ RECT WindowRectForClient(const NewerFunctions& functions, int clientWidth, int c
 // Windows cannot do that, it at least takes the current folder out of the search.
 void KeepDllSearchInSystemFolder(const NewerFunctions& functions);
 
+// Whether the shell cloaks a window (DWMWA_CLOAKED: Windows 8 and later keep suspended apps,
+// windows on another virtual desktop and shell hosts off the screen while they report visible).
+// Asked of dwmapi.dll, loaded from the system folder at the first question and kept; where the
+// DLL or the attribute is missing (Windows 7, Wine), no window is cloaked.
+class CloakedWindows {
+  public:
+    explicit CloakedWindows(const NewerFunctions& functions) : functions_(functions) {}
+    CloakedWindows(const CloakedWindows&) = delete;
+    CloakedWindows& operator=(const CloakedWindows&) = delete;
+
+    bool IsCloaked(HWND window);
+
+  private:
+    const NewerFunctions& functions_;
+    desktop::UniqueModule dwmapi_;
+    HRESULT(WINAPI* getWindowAttribute_)(HWND, DWORD, PVOID, DWORD) = nullptr;
+    bool loaded_ = false;
+};
+
 // Loads `name` from the system folder only, never by searching for its bare name (which would
 // look beside the program first); none when it is not there.
 desktop::UniqueModule LoadSystemLibrary(const NewerFunctions& functions, const wchar_t* name);

@@ -9,9 +9,27 @@
 #include "inventory/window_scan.h"
 
 #include <string>
+#include <vector>
+
+// Every other unowned window of the process that the toggle hid as a ticked one and that is still
+// hidden, top first: one more enumeration, asking each window all there is to ask.
+inline std::vector<desktop::WindowId> OtherHiddenTickedWindows(desktop::Desktop& desktop,
+                                                               desktop::ProcessId processId,
+                                                               desktop::WindowId main) {
+    std::vector<desktop::WindowId> windows;
+    desktop.EnumWindows([&](desktop::WindowId window) {
+        if (window != main && desktop.WindowProcessId(window) == processId &&
+            desktop.Owner(window) == 0 && !desktop.IsVisible(window) &&
+            desktop.Mark(window).kind == desktop::HiddenMark::ticked) {
+            windows.push_back(window);
+        }
+        return true;
+    });
+    return windows;
+}
 
 // Everything else (titles, the title list, the sort) is done as ScanProcessWindows does it, so
-// that the two differ only in how the main windows are found.
+// that the two differ only in how the windows to list are found. It leaves the marks as they are.
 inline void ScanProcessWindowsPerProcess(desktop::Desktop& desktop, TreeItems& items,
                                          const std::u16string& exePath) {
     const std::u16string ownExeName = ExtractFileName(exePath);
@@ -20,9 +38,14 @@ inline void ScanProcessWindowsPerProcess(desktop::Desktop& desktop, TreeItems& i
         if (window == 0 || IsExcludedProcess(process.exeName, ownExeName)) {
             continue;
         }
-        items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
-                                        desktop.WindowTitle(window), process.id, window),
-                        window);
+        std::vector<desktop::WindowId> listed{window};
+        const auto others = OtherHiddenTickedWindows(desktop, process.id, window);
+        listed.insert(listed.end(), others.begin(), others.end());
+        for (const desktop::WindowId w : listed) {
+            items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
+                                            desktop.WindowTitle(w), process.id, w),
+                            w);
+        }
     }
     AddTitleListWindow(desktop, items, ExtractFilePath(exePath));
     items.AlphaSort([&](const std::u16string& a, const std::u16string& b) {

@@ -1,6 +1,7 @@
 #include "inventory/toggle.h"
 
 #include "desktop/fake_desktop.h"
+#include "inventory/window_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,12 @@ struct EntrySetup {
     std::size_t window; // index into the case's targets
     State state = State::csChecked;
 };
+
+// A "&Refresh" of the main window: a scan that keeps what the toggle remembers.
+void ScanProcessWindowsLike(FakeDesktop& desk, ToggleMemory& memory) {
+    TreeItemList list;
+    ScanProcessWindows(desk, list, u"C:\\Tools\\Project1.exe", memory);
+}
 
 // One program per window, so that a hung program stalls only its own window.
 struct ToggleDesk {
@@ -1137,5 +1144,248 @@ TEST(ToggleTickedWindows, AnOwnedWindowsShowInFlightCountsUntilItsThreadHasAnswe
         desk.AdvanceBy(milliseconds(100));
         EXPECT_EQ(p.States(), c.afterShow);
         EXPECT_EQ(desk.Window(progress)->mark, desktop::HiddenMark::none);
+    }
+}
+
+// A dialog hidden with its window must never stay hidden once that window is back on the screen
+// by other means (its program's own tray icon, say): its program would be disabled by a dialog
+// nobody can see. Whichever comes first brings it back: the report of the shown window, the next
+// press, or the next scan, in this run or a new one.
+TEST(ToggleTickedWindows, DialogsHiddenWithTheirWindowComeBackWhenItsProgramShowsIt) {
+    enum class Then { kReport, kPressOfAnother, kScan, kNewRunsScan, kPressOfItself };
+    struct Case {
+        const char* name;
+        Then then;
+        // Each of main, dialog, its window, tooltip, other, other's dialog.
+        std::string visibility, marks;
+    };
+    const Case cases[] = {
+        {"the report of the shown window", Then::kReport, "vvvhvv", "nnnnnn"},
+        {"a press of another window", Then::kPressOfAnother, "vvvhhh", "nnnnto"},
+        {"a scan", Then::kScan, "vvvhvv", "nnnnnn"},
+        {"a new run's first scan", Then::kNewRunsScan, "vvvhvv", "nnnnnn"},
+        // Found visible, the window is hidden again, and its dialogs stay with it.
+        {"a press that hides the window again", Then::kPressOfItself, "hhhhvv", "toonnn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDesk e;
+        ToggleMemory memory;
+        e.desk.OnWindowShown = [&](WindowId window) {
+            // As the main window does: the cheap test, then the work from the message loop.
+            if (HasWindowsHiddenWith(memory, window)) {
+                ReturnWindowsHiddenWith(e.desk, memory, window);
+            }
+        };
+        ToggleTickedWindows(e.desk, e.Ticked({e.main}), memory);
+        e.desk.AdvanceBy(milliseconds(100));
+        ASSERT_EQ(e.Visibility(), "hhhhvv");
+        ASSERT_TRUE(e.desk.WatchesShownWindows());
+
+        e.desk.ChangeByItsProgram(e.main, true);
+        const std::size_t firstReturn = e.desk.Requests().size();
+        TreeItemList list;
+        ToggleMemory newRun;
+        switch (c.then) {
+        case Then::kReport:
+            e.desk.DeliverShownWindows();
+            break;
+        case Then::kPressOfAnother:
+            ToggleTickedWindows(e.desk, e.Ticked({e.otherMain}), memory);
+            break;
+        case Then::kScan:
+            ScanProcessWindowsLike(e.desk, memory);
+            break;
+        case Then::kNewRunsScan:
+            ScanProcessWindowsLike(e.desk, newRun);
+            break;
+        case Then::kPressOfItself:
+            ToggleTickedWindows(e.desk, e.Ticked({e.main}), memory);
+            break;
+        }
+        e.desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(e.Visibility(), c.visibility);
+        EXPECT_EQ(e.Marks(), c.marks);
+        if (c.visibility[1] == 'v') {
+            // Above their owner, from the bottom up, as they stood.
+            std::vector<WindowId> shown;
+            for (std::size_t i = firstReturn; i < e.desk.Requests().size(); ++i) {
+                if (e.desk.Requests()[i].visible) {
+                    shown.push_back(e.desk.Requests()[i].window);
+                }
+            }
+            EXPECT_EQ(shown, (std::vector<WindowId>{e.dialogsOwn, e.dialog}));
+        }
+        // The desktop reports shown windows only while some window is hidden with its owner.
+        const ToggleMemory& used = c.then == Then::kNewRunsScan ? newRun : memory;
+        EXPECT_EQ(e.desk.WatchesShownWindows(), !used.hiddenWithOwner.empty());
+        EXPECT_EQ(used.hiddenWithOwner.empty(), c.marks.find('o') == std::string::npos);
+    }
+}
+
+// The report of a window shown is cheap for every other window, and a window shown again whose
+// hide is still on its way keeps what it hid with it.
+TEST(ToggleTickedWindows, OnlyTheOwnerShownByItsProgramBringsItsDialogsBack) {
+    EditorDesk e;
+    ToggleMemory memory;
+    ToggleTickedWindows(e.desk, e.Ticked({e.main}), memory);
+    e.desk.AdvanceBy(milliseconds(100));
+    ASSERT_EQ(e.Marks(), "toonnn");
+
+    e.desk.ResetCalls();
+    for (WindowId window : {e.otherMain, e.othersDialog, e.dialog, e.tooltip}) {
+        EXPECT_FALSE(HasWindowsHiddenWith(memory, window));
+    }
+    EXPECT_TRUE(HasWindowsHiddenWith(memory, e.main));
+    EXPECT_EQ(e.desk.Calls(), 0u);
+
+    // Reported shown, but hidden again before the report is handled: nothing comes back.
+    e.desk.ChangeByItsProgram(e.main, true);
+    e.desk.ChangeByItsProgram(e.main, false);
+    ReturnWindowsHiddenWith(e.desk, memory, e.main);
+    EXPECT_EQ(e.Visibility(), "hhhhvv");
+    EXPECT_EQ(e.Marks(), "toonnn");
+}
+
+// A scan reads the marks: one on the screen again is dropped (its program showed the window),
+// unless the toggle's hide of that window is still on its way.
+TEST(SettleMarkedWindows, DropsTheMarksOfShownWindowsButNotOfThoseBeingHidden) {
+    EditorDesk e;
+    e.desk.SetResponseDelay(EditorDesk::kEditor, milliseconds(1000));
+    ToggleMemory memory;
+    ToggleTickedWindows(e.desk, e.Ticked({e.main}), memory);
+    ASSERT_EQ(e.Visibility(), "vvvhvv") << "the slow program hid its windows already";
+    ASSERT_EQ(e.Marks(), "toonnn");
+
+    ScanProcessWindowsLike(e.desk, memory);
+    EXPECT_EQ(e.Marks(), "toonnn") << "the marks of windows being hidden were dropped";
+    e.desk.AdvanceBy(milliseconds(2000));
+    EXPECT_EQ(e.Visibility(), "hhhhvv");
+
+    // The program shows its window and dialogs itself; a new run's scan drops the marks of the
+    // dialogs. It reads a program's main window on the screen for nothing else: the mark stays
+    // there until the toggle next hides or shows the window.
+    for (WindowId window : {e.main, e.dialogsOwn, e.dialog}) {
+        e.desk.ChangeByItsProgram(window, true);
+    }
+    ToggleMemory newRun;
+    ScanProcessWindowsLike(e.desk, newRun);
+    EXPECT_EQ(e.Marks(), "tnnnnn");
+    EXPECT_TRUE(newRun.hiddenWithOwner.empty());
+    EXPECT_FALSE(e.desk.WatchesShownWindows());
+}
+
+namespace {
+
+// A program whose modal dialog is served by the main window's thread or by a second one.
+struct ModalDesk {
+    FakeDesktop desk;
+    desktop::ThreadId dialogThread;
+    WindowId main, dialog;
+    TreeItemList list;
+    ToggleMemory memory;
+
+    explicit ModalDesk(bool dialogOnItsOwnThread) {
+        desk.AddProcess(10, u"editor.exe");
+        dialogThread = dialogOnItsOwnThread ? desk.AddThread(10) : FakeDesktop::MainThread(10);
+        main = desk.AddWindow(10, u"Editor");
+        dialog = desk.AddWindow(10, u"Saving", true, main, dialogThread);
+        list.AddObject(u"editor", main);
+        list.SetState(0, State::csChecked);
+    }
+
+    std::string Visibility() const {
+        return std::string(1, desk.Window(main)->visible ? 'v' : 'h') +
+               (desk.Window(dialog)->visible ? 'v' : 'h');
+    }
+};
+
+} // namespace
+
+// The user changes their mind while a program is busy: the last request for each window, its
+// dialog included, is the one the user asked for last, so the program is never left with its
+// window on the screen and its modal dialog hidden.
+TEST(ToggleTickedWindows, TwoPressesOnABusyProgramLeaveItsWindowAndDialogAsAskedLast) {
+    struct Case {
+        const char* name;
+        bool dialogOnItsOwnThread;
+        bool wholeProgramBusy; // else only the dialog's thread
+        int presses;
+        std::string settled;
+    };
+    const Case cases[] = {
+        {"hide and show while the program is busy", false, true, 2, "vv"},
+        {"hide, show and hide while the program is busy", false, true, 3, "hh"},
+        {"hide and show while the dialog's thread is busy", true, false, 2, "vv"},
+        {"hide and show while a program with two threads is busy", true, true, 2, "vv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDesk m(c.dialogOnItsOwnThread);
+        m.desk.SetThreadResponseDelay(m.dialogThread, milliseconds(2000));
+        if (c.wholeProgramBusy) {
+            m.desk.SetResponseDelay(10, milliseconds(2000));
+        }
+        for (int press = 0; press < c.presses; ++press) {
+            ToggleTickedWindows(m.desk, m.list, m.memory);
+            m.desk.AdvanceBy(milliseconds(200));
+        }
+        m.desk.AdvanceBy(milliseconds(5000));
+        EXPECT_EQ(m.Visibility(), c.settled);
+        // A window on the screen carries no mark; a hidden one the mark that brings it back.
+        EXPECT_EQ(m.desk.Window(m.dialog)->mark,
+                  c.settled == "vv" ? desktop::HiddenMark::none : desktop::HiddenMark::withOwner);
+        // And the next press, once the program answers, flips both as one.
+        ToggleTickedWindows(m.desk, m.list, m.memory);
+        m.desk.AdvanceBy(milliseconds(5000));
+        EXPECT_EQ(m.Visibility(), c.settled == "vv" ? "hh" : "vv");
+    }
+}
+
+// The dialogs of a window come back in the order the user left them, the one on top on top again
+// (shown last, so active), however the window system reordered them while they were hidden:
+// hiding the active one makes it activate, and raise, another of the program's windows.
+TEST(ToggleTickedWindows, DialogsComeBackInTheOrderTheyStoodWhenHidden) {
+    struct Case {
+        const char* name;
+        bool newRun;
+        bool scanFirst;
+    };
+    const Case cases[] = {
+        {"the same run", false, false},
+        {"a new run", true, false},
+        {"a new run that scans first", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(10, u"wordpad.exe");
+        // Top first: the modal Font dialog, active, above the modeless Find.
+        const WindowId main = desk.AddWindow(10, u"Document - WordPad");
+        const WindowId find = desk.AddWindow(10, u"Find", true, main);
+        const WindowId font = desk.AddWindow(10, u"Font", true, main);
+        desk.Raise(find);
+        desk.Raise(font);
+        TreeItemList list;
+        list.AddObject(u"wordpad", main);
+        list.SetState(0, State::csChecked);
+        ToggleMemory memory;
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        ASSERT_FALSE(desk.Window(font)->visible);
+
+        desk.Raise(find); // what the system did as Font went
+        const std::size_t firstShow = desk.Requests().size();
+        ToggleMemory newRun;
+        ToggleMemory& showing = c.newRun ? newRun : memory;
+        if (c.scanFirst) {
+            ScanProcessWindowsLike(desk, showing);
+        }
+        ToggleTickedWindows(desk, list, showing);
+        std::vector<WindowId> shown;
+        for (std::size_t i = firstShow; i < desk.Requests().size(); ++i) {
+            shown.push_back(desk.Requests()[i].window);
+        }
+        EXPECT_EQ(shown, (std::vector<WindowId>{main, find, font}));
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <iterator>
 #include <random>
 #include <set>
@@ -130,7 +131,9 @@ TEST(ScanProcessWindows, PassesOverSystemProcessesAndEveryCopyOfItself) {
     EXPECT_EQ(items[0].state, TRzCheckState::csUnchecked);
 }
 
-// One process's windows, top first, among windows of another program; which one is listed.
+// One process's windows, top first, among windows of another program; which one is listed as
+// its main window, and which others are listed beside it: every other unowned window that the
+// toggle hid as a ticked one, so that nothing it hid drops out of reach.
 TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElseTheFirst) {
     using desktop::HiddenMark;
     enum Owner { kUnowned, kOwnedByPrevious, kOwnedByOtherProgram };
@@ -140,11 +143,13 @@ TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElse
         Owner owner = kUnowned;
         HiddenMark mark = HiddenMark::none;
         bool otherProgram = false;
+        bool cloaked = false;
     };
     struct Case {
         const char* name;
         std::vector<Window> windows;
-        std::u16string listed; // the title of the editor's listed window; empty: none
+        std::u16string listed; // the title of the editor's main window; empty: none
+        std::vector<std::u16string> others = {}; // the editor's other entries, top first
     };
     const HiddenMark ticked = HiddenMark::ticked;
     const Case cases[] = {
@@ -163,17 +168,44 @@ TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElse
         {"a marked hidden window below an unmarked one",
          {{u"Helper", false}, {u"Hidden by the toggle", false, kUnowned, ticked}},
          u"Hidden by the toggle"},
-        {"the first of two marked ones",
+        {"the first of two marked ones, and the second beside it",
          {{u"Helper", false},
           {u"First marked", false, kUnowned, ticked},
           {u"Second marked", false, kUnowned, ticked}},
-         u"First marked"},
+         u"First marked",
+         {u"Second marked"}},
         {"a window hidden along with its owner counts as hidden by the toggle",
          {{u"Helper", false}, {u"Came apart", false, kUnowned, HiddenMark::withOwner}},
          u"Came apart"},
-        {"a visible window below a marked one",
+        {"a visible window below a marked one, listed beside it",
          {{u"Hidden by the toggle", false, kUnowned, ticked}, {u"Shown", true}},
+         u"Shown",
+         {u"Hidden by the toggle"}},
+        {"two marked windows beside a visible one",
+         {{u"Shown", true},
+          {u"First hidden", false, kUnowned, ticked},
+          {u"Helper", false},
+          {u"Second hidden", false, kUnowned, ticked}},
+         u"Shown",
+         {u"First hidden", u"Second hidden"}},
+        {"a marked window on the screen again is listed only if it is the main one",
+         {{u"Shown", true}, {u"Shown again", true, kUnowned, ticked}},
          u"Shown"},
+        {"a window hidden with its owner is never listed beside the main one",
+         {{u"Shown", true}, {u"Came apart", false, kUnowned, HiddenMark::withOwner}},
+         u"Shown"},
+        {"a cloaked window above a visible one",
+         {{u"On another desktop", true, kUnowned, HiddenMark::none, false, true}, {u"Shown", true}},
+         u"Shown"},
+        {"a cloaked window below a marked one: the marked one",
+         {{u"Helper", false},
+          {u"Hidden by the toggle", false, kUnowned, ticked},
+          {u"On another desktop", true, kUnowned, HiddenMark::none, false, true}},
+         u"Hidden by the toggle"},
+        {"cloaked windows only: the first",
+         {{u"On another desktop", true, kUnowned, HiddenMark::none, false, true},
+          {u"Also there", true, kUnowned, HiddenMark::none, false, true}},
+         u"On another desktop"},
         {"the first of two visible ones", {{u"First", true}, {u"Second", true}}, u"First"},
         // Owned windows never count, whatever they are.
         {"a visible owned window above a hidden main one",
@@ -200,30 +232,45 @@ TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElse
         desk.AddProcess(10, u"editor.exe");
         desk.AddProcess(20, u"other.exe");
         const WindowId otherOwner = desk.AddWindow(20, u"Other owner", false);
-        WindowId previous = 0, listed = 0;
+        WindowId previous = 0;
+        std::map<std::u16string, WindowId> editorWindows;
         for (const Window& w : c.windows) {
             const WindowId owner = w.owner == kOwnedByPrevious       ? previous
                                    : w.owner == kOwnedByOtherProgram ? otherOwner
                                                                      : 0;
             previous = desk.AddWindow(w.otherProgram ? 20 : 10, w.title, w.visible, owner);
             ASSERT_TRUE(desk.SetMark(previous, w.mark));
-            if (!w.otherProgram && w.title == c.listed) {
-                listed = previous;
+            desk.SetCloaked(previous, w.cloaked);
+            if (!w.otherProgram) {
+                editorWindows[w.title] = previous;
             }
         }
-        std::vector<WindowId> editorEntries;
-        for (const TreeItem& item : Scan(desk)) {
-            if (item.text.rfind(u"进程: editor.exe", 0) == 0) {
-                EXPECT_EQ(item.text, EntryText(u"editor.exe", c.listed, 10, listed));
-                editorEntries.push_back(item.data);
-            }
-        }
-        EXPECT_EQ(editorEntries,
-                  c.listed.empty() ? std::vector<WindowId>{} : std::vector<WindowId>{listed});
-        // The search of one process and the search of all give the same answer.
+        const WindowId listed = c.listed.empty() ? 0 : editorWindows.at(c.listed);
+        // The search of one process and the search of all give the same main window.
         EXPECT_EQ(FindProcessMainWindow(desk, 10), listed);
         const auto mainWindows = FindMainWindows(desk);
         EXPECT_EQ(mainWindows.count(10) ? mainWindows.at(10) : 0, listed);
+
+        std::vector<std::u16string> expected;
+        if (!c.listed.empty()) {
+            expected.push_back(c.listed);
+        }
+        expected.insert(expected.end(), c.others.begin(), c.others.end());
+        std::vector<std::u16string> editorEntries;
+        for (const TreeItem& item : Scan(desk)) {
+            if (item.text.rfind(u"进程: editor.exe", 0) == 0) {
+                const auto title = std::find_if(expected.begin(), expected.end(), [&](auto& t) {
+                    return item.data == editorWindows.at(t);
+                });
+                ASSERT_NE(title, expected.end()) << "listed window " << item.data;
+                EXPECT_EQ(item.text, EntryText(u"editor.exe", *title, 10, item.data));
+                editorEntries.push_back(*title);
+            }
+        }
+        // The entries are sorted by text; the windows' titles decide among them here.
+        std::sort(expected.begin(), expected.end());
+        std::sort(editorEntries.begin(), editorEntries.end());
+        EXPECT_EQ(editorEntries, expected);
     }
 }
 
