@@ -272,11 +272,11 @@ TEST_F(HiddenWindowsTest, DialogsComeBackInTheOrderTheyStoodTheActiveOneOnTop) {
     ASSERT_EQ(GetWindow(modeless, GW_OWNER), owner);
     ASSERT_EQ(GetWindow(modal, GW_OWNER), owner);
     ASSERT_FALSE(IsWindowEnabled(owner));
-    ASSERT_TRUE(EnumeratedBefore(modal, modeless));
     Program& program = Start();
     TickWindows(program.List(), {owner});
+    // The user works in the modal dialog, which its activation raises to the top.
     ASSERT_TRUE(MakeSteadyForeground(modal)) << "the modal dialog did not become active";
-    ASSERT_TRUE(EnumeratedBefore(modal, modeless));
+    ASSERT_TRUE(WaitUntil([&] { return EnumeratedBefore(modal, modeless); }));
 
     program.Click(kShowHide);
     ASSERT_TRUE(
