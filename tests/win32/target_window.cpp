@@ -7,6 +7,8 @@
 //   --hidden        the window is created without being shown
 //   --owned         owned by the window created just before it
 //   --owner HANDLE  owned by a window of another program (decimal handle)
+//   --owned-by TITLE  owned by the window with this title made before it
+//   --modal         an owned window that disables its owner, as a modal dialog does
 //   --count N       N windows with this title
 //   --later         made only when the --later-event is set, not at the start
 //   --own-thread    each made and served by a thread of its own: a posted kBusyMessage keeps
@@ -38,6 +40,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +72,11 @@ struct WindowPlan {
     bool visible = true;
     bool ownedByPrevious = false;
     HWND foreignOwner = nullptr;
+    std::wstring ownerTitle;
     int count = 1;
     bool later = false;
     bool ownThread = false;
+    bool modal = false;
 };
 
 // The hot key that the program under test registers, held here to show what happens when
@@ -107,6 +112,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             next.ownThread = true;
             continue;
         }
+        if (name == L"--modal") {
+            next.modal = true;
+            continue;
+        }
         if (name == L"--hold-hot-key") {
             options.holdHotKey = true;
             continue;
@@ -122,6 +131,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
         } else if (name == L"--owner") {
             next.foreignOwner = reinterpret_cast<HWND>(
                 static_cast<INT_PTR>(static_cast<LONG>(std::wcstoul(value, nullptr, 10))));
+        } else if (name == L"--owned-by") {
+            next.ownerTitle = value;
         } else if (name == L"--count") {
             next.count = static_cast<int>(std::wcstol(value, nullptr, 10));
         } else if (name == L"--ready-event") {
@@ -203,14 +214,21 @@ class Target {
                 if (plan.ownedByPrevious && !windows_.empty()) {
                     owner = windows_.back().get();
                 }
+                if (!plan.ownerTitle.empty()) {
+                    owner = WindowTitled(plan.ownerTitle);
+                }
                 const int left = 40 + 20 * int(windows_.size() + helpers_.size());
                 if (plan.ownThread) {
                     helpers_.push_back(
                         std::make_unique<Helper>(*this, plan, owner, left, instance));
-                    continue;
+                } else {
+                    windows_.emplace_back(MakeWindow(plan, owner, left, instance));
                 }
-                HWND window = MakeWindow(plan, owner, left, instance);
-                windows_.emplace_back(window);
+                // Here rather than on the window's own thread, which would wait for this one
+                // to answer WM_ENABLE while this one waits for that window to exist.
+                if (plan.modal && owner) {
+                    EnableWindow(owner, FALSE);
+                }
             }
         }
     }
@@ -224,6 +242,18 @@ class Target {
             ShowWindow(window, SW_SHOWNOACTIVATE);
         }
         return window;
+    }
+
+    // One of this thread's windows made so far, or 0.
+    HWND WindowTitled(const std::wstring& title) const {
+        for (const UniqueWindow& window : windows_) {
+            wchar_t text[256] = {};
+            GetWindowTextW(window.get(), text, static_cast<int>(std::size(text)));
+            if (title == text) {
+                return window.get();
+            }
+        }
+        return nullptr;
     }
 
     int Run(HINSTANCE instance) {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+using e2e::Visible;
 using testing_support::ShowCountsOf;
 using testing_support::TargetProgram;
 using testing_support::TargetWindow;
@@ -78,10 +79,6 @@ double Quantile(std::vector<double> values, double fraction) {
 
 double Median(const std::vector<double>& values) {
     return Quantile(values, 0.5);
-}
-
-bool Visible(HWND window) {
-    return IsWindowVisible(window) != FALSE;
 }
 
 bool AllVisibleAre(const std::vector<HWND>& windows, bool visible) {

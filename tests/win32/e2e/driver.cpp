@@ -1,5 +1,6 @@
 #include "tests/win32/e2e/driver.h"
 
+#include "desktop/win32_text.h"
 #include "tests/win32/support/remote_memory.h"
 #include "tests/win32/support/windows.h"
 
@@ -71,6 +72,12 @@ std::wstring ProgramPath() {
 
 bool operator==(const TreeEntry& a, const TreeEntry& b) {
     return a.text == b.text && a.data == b.data && a.stateImage == b.stateImage;
+}
+
+std::wstring EntryText(const std::wstring& exe, const std::wstring& title, DWORD processId,
+                       HWND window) {
+    return L"进程: " + exe + L", [" + title + L"], 进程ID：" + std::to_wstring(processId) +
+           L", 窗体ID:" + std::to_wstring(desktop::FromHwnd(window));
 }
 
 std::wstring Describe(const std::vector<TreeEntry>& entries) {
@@ -238,6 +245,15 @@ void Program::PostClick(const std::wstring& caption) const {
         throw std::runtime_error("no such button");
     }
     PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+bool Program::ClickWithin(const std::wstring& caption, DWORD timeoutMs) const {
+    const HWND button = Button(caption);
+    if (!button) {
+        throw std::runtime_error("no such button");
+    }
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
 }
 
 void Program::WaitUntilIdle() const {

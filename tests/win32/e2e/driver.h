@@ -33,6 +33,9 @@ struct TreeEntry {
 };
 
 bool operator==(const TreeEntry& a, const TreeEntry& b); // text, data and state image
+// The text of the entry of a window whose title is short enough to be shown whole.
+std::wstring EntryText(const std::wstring& exe, const std::wstring& title, DWORD processId,
+                       HWND window);
 std::wstring Describe(const std::vector<TreeEntry>& entries);
 
 // A tree view of another process (of the same bitness), read and changed through messages
@@ -95,6 +98,9 @@ class Program {
     void Click(const std::wstring& caption) const;
     // Presses the button without waiting: for handlers that open a modal box.
     void PostClick(const std::wstring& caption) const;
+    // Presses the button and waits up to the time for its handler: false when it has not
+    // finished by then (it goes on meanwhile).
+    bool ClickWithin(const std::wstring& caption, DWORD timeoutMs) const;
 
     // Returns once the program waits for input with nothing left to do.
     void WaitUntilIdle() const;

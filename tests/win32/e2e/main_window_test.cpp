@@ -61,12 +61,6 @@ std::size_t CountFor(const std::vector<TreeEntry>& entries, HWND window) {
     return count;
 }
 
-std::wstring EntryText(const std::wstring& exe, const std::wstring& title, DWORD processId,
-                       HWND window) {
-    return L"进程: " + exe + L", [" + title + L"], 进程ID：" + std::to_wstring(processId) +
-           L", 窗体ID:" + std::to_wstring(desktop::FromHwnd(window));
-}
-
 // A control's place within its parent's client area, and its distances to the four edges.
 struct Placement {
     int left, top, width, height, rightGap, bottomGap;

@@ -28,10 +28,6 @@ using namespace testing_support;
 
 namespace {
 
-bool Visible(HWND window) {
-    return IsWindowVisible(window) != FALSE;
-}
-
 // What the system says, read without any of the program's code.
 
 struct ProcessRecord {

@@ -1,7 +1,12 @@
 #include "tests/win32/e2e/toggle_support.h"
 
+#include "tests/win32/e2e/failure_screenshot.h"
+#include "tests/win32/support/windows.h"
+
+#include <algorithm>
 #include <stdexcept>
 
+using testing_support::TopLevelWindows;
 using testing_support::WaitUntil;
 
 namespace e2e {
@@ -13,6 +18,16 @@ HTREEITEM Selection(HWND tree) {
 }
 
 } // namespace
+
+bool Visible(HWND window) {
+    return IsWindowVisible(window) != FALSE;
+}
+
+bool EnumeratedBefore(HWND first, HWND second) {
+    const std::vector<HWND> windows = TopLevelWindows();
+    const auto at = [&](HWND window) { return std::find(windows.begin(), windows.end(), window); };
+    return at(first) < at(second) && at(second) != windows.end();
+}
 
 bool HasHiddenMark(HWND window) {
     return GetPropW(window, L"Tarnwick Quobble hidden") != nullptr;
@@ -60,6 +75,18 @@ bool WaitForPostedMessages(const Program& program) {
     }
     PostMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
     return WaitUntil([&] { return Selection(tree) == first; });
+}
+
+void ProgramTest::TearDown() {
+    KeepScreenshotIfFailed();
+    program_.reset();
+}
+
+Program& ProgramTest::Start() {
+    program_.emplace();
+    program_->WaitForMainWindow();
+    program_->WaitUntilIdle();
+    return *program_;
 }
 
 } // namespace e2e

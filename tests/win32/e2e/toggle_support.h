@@ -4,10 +4,17 @@
 
 #include "tests/win32/e2e/driver.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
 
 namespace e2e {
+
+bool Visible(HWND window);
+
+// True when the system's enumeration of top-level windows meets the first before the second.
+bool EnumeratedBefore(HWND first, HWND second);
 
 // True while the window carries the mark that the toggle leaves on a window it hides (a window
 // property, which any program of the desktop can read).
@@ -26,5 +33,17 @@ void TickWindows(const RemoteTree& tree, const std::vector<HWND>& windows);
 // that the system posted for a key press among them). It posts a selection change to the list
 // behind them and waits for it, so it clears the list's selection.
 bool WaitForPostedMessages(const Program& program);
+
+// A test of one run of the program at a time (or one after another); a failure leaves a
+// screenshot.
+class ProgramTest : public testing::Test {
+  protected:
+    void TearDown() override;
+
+    // Starts the program and waits until its list is filled.
+    Program& Start();
+
+    std::optional<Program> program_;
+};
 
 } // namespace e2e

@@ -5,7 +5,6 @@
 // two presses of Alt+F12 in quick succession, two presses while a program is busy, and Alt+F12
 // held down while the keyboard repeats F12.
 #include "tests/win32/e2e/driver.h"
-#include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/toggle_support.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/windows.h"
@@ -25,17 +24,6 @@ using namespace e2e;
 using namespace testing_support;
 
 namespace {
-
-bool Visible(HWND window) {
-    return IsWindowVisible(window) != FALSE;
-}
-
-// True when the system's enumeration of top-level windows meets the first before the second.
-bool EnumeratedBefore(HWND first, HWND second) {
-    const std::vector<HWND> windows = TopLevelWindows();
-    const auto at = [&](HWND window) { return std::find(windows.begin(), windows.end(), window); };
-    return at(first) < at(second) && at(second) != windows.end();
-}
 
 // target_window.exe holding Alt+F12 for itself, started before the program under test.
 class HotKeyHolder {
@@ -68,29 +56,14 @@ class HotKeyHolder {
     ChildProcess process_;
 };
 
-class ToggleTest : public testing::Test {
+class ToggleTest : public ProgramTest {
   protected:
-    void TearDown() override {
-        KeepScreenshotIfFailed();
-        program_.reset();
-    }
-
-    // Starts the program and waits until its list is filled.
-    Program& Start() {
-        program_.emplace();
-        program_->WaitForMainWindow();
-        program_->WaitUntilIdle();
-        return *program_;
-    }
-
     // Presses Alt+F12 while the focus window's program has the focus, as a user in another
     // program would.
     void PressHotKeyIn(HWND focus, const std::vector<WORD>& keys = {VK_MENU, VK_F12}) {
         ASSERT_TRUE(MakeSteadyForeground(focus)) << "the focus did not settle";
         PressKeys(keys);
     }
-
-    std::optional<Program> program_;
 };
 
 enum class TickBy { kTreeMessage, kMouseClick, kSpaceKey };
@@ -504,10 +477,7 @@ TEST_F(ToggleTest, AHungTargetDelaysOnlyItsOwnWindow) {
     hung.Hang();
 
     // The press returns although one ticked program does not answer.
-    DWORD_PTR ignored = 0;
-    ASSERT_NE(SendMessageTimeoutW(program.Button(kShowHide), BM_CLICK, 0, 0, SMTO_NORMAL,
-                                  kPatienceMs, &ignored),
-              0)
+    ASSERT_TRUE(program.ClickWithin(kShowHide, kPatienceMs))
         << "the toggle waited on the hung program";
     EXPECT_FALSE(Visible(beforeWindow));
     EXPECT_FALSE(Visible(afterWindow));

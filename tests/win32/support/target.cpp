@@ -30,6 +30,13 @@ std::vector<std::wstring> TargetArguments(const std::vector<TargetWindow>& windo
         if (window.ownThread) {
             arguments.push_back(L"--own-thread");
         }
+        if (!window.ownerTitle.empty()) {
+            arguments.push_back(L"--owned-by");
+            arguments.push_back(window.ownerTitle);
+        }
+        if (window.modal) {
+            arguments.push_back(L"--modal");
+        }
         if (window.count != 1) {
             arguments.push_back(L"--count");
             arguments.push_back(std::to_wstring(window.count));

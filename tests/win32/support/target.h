@@ -18,6 +18,8 @@ struct TargetWindow {
     int count = 1;
     bool later = false;     // made only when MakeLaterWindows is called
     bool ownThread = false; // made and served by a thread of its own, not the program's main one
+    std::wstring ownerTitle = {}; // owned by the window with this title, made before it
+    bool modal = false;           // an owned window that disables its owner, as a modal dialog does
 };
 
 // How often a window of target_window.exe has been hidden and shown since it was created.

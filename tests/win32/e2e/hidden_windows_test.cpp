@@ -1,0 +1,296 @@
+// Nothing the toggle hides is out of reach, end to end against target programs: a hidden window
+// of a program with another window stays listed, in this run and the next; a dialog hidden with
+// its window comes back when its program shows that window itself; two presses while a program
+// with a modal dialog does not answer leave both on the screen; and dialogs come back in the
+// order they stood, the active one on top.
+#include "tests/win32/e2e/driver.h"
+#include "tests/win32/e2e/toggle_support.h"
+#include "tests/win32/support/target.h"
+#include "tests/win32/support/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+using namespace testing_support;
+
+namespace {
+
+// How long a window is given to reach the state it is to end in, once nothing holds it up: far
+// beyond what it takes, and short enough that a test of a window that never gets there ends soon.
+constexpr DWORD kSettleMs = 5000;
+
+// A target program that does not answer stands for one that stops for this long (saving, say):
+// the presses must return within it.
+constexpr DWORD kStopMs = 2000;
+
+// A dialog owned by the window made just before it, or by the window titled `owner`.
+TargetWindow Dialog(const std::wstring& title, bool modal, const std::wstring& owner = {}) {
+    TargetWindow dialog{title};
+    dialog.ownedByPrevious = owner.empty();
+    dialog.ownerTitle = owner;
+    dialog.modal = modal;
+    return dialog;
+}
+
+// Each window's program has handled a hide since the counts were read, and the window is on
+// the screen now.
+bool HiddenSinceAndVisible(const std::vector<HWND>& windows,
+                           const std::vector<ShowCounts>& before) {
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (ShowCountsOf(windows[i]).hides <= before[i].hides || !Visible(windows[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "visible, hidden 1 and shown 2 times": for a failure's message.
+std::string StateOf(HWND window) {
+    const ShowCounts counts = ShowCountsOf(window);
+    return std::string(Visible(window) ? "visible" : "hidden") + ", hidden " +
+           std::to_string(counts.hides) + " and shown " + std::to_string(counts.shows) + " times";
+}
+
+std::vector<ShowCounts> CountsOf(const std::vector<HWND>& windows) {
+    std::vector<ShowCounts> counts;
+    for (HWND window : windows) {
+        counts.push_back(ShowCountsOf(window));
+    }
+    return counts;
+}
+
+class HiddenWindowsTest : public ProgramTest {};
+
+} // namespace
+
+// Two documents of one editor: the first, the one listed, is hidden. The second is listed now, and
+// the hidden one beside it as an entry of its own, in this run and the next, which can show it.
+TEST_F(HiddenWindowsTest, AHiddenWindowOfAProgramWithAnotherWindowStaysListedInEveryRun) {
+    // Made last, the first document stands above the second.
+    TargetProgram editor({{L"Second document"}, {L"First document"}});
+    const HWND first = editor.Window(L"First document");
+    const HWND second = editor.Window(L"Second document");
+    ASSERT_TRUE(EnumeratedBefore(first, second)) << "the fixture needs the first above";
+    const auto entryText = [&](HWND window) {
+        return EntryText(TargetProgram::kExeName, WindowText(window), editor.ProcessId(), window);
+    };
+    {
+        Program& firstRun = Start();
+        const std::vector<TreeEntry> listed = firstRun.List().Entries();
+        ASSERT_TRUE(EntryOf(listed, first).has_value()) << Describe(listed);
+        ASSERT_FALSE(EntryOf(listed, second).has_value()) << "one entry per program:\n"
+                                                          << Describe(listed);
+        TickWindows(firstRun.List(), {first});
+        firstRun.Click(kShowHide);
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(first); }));
+        ASSERT_TRUE(Visible(second));
+
+        firstRun.Click(kRefresh);
+        const std::vector<TreeEntry> refreshed = firstRun.List().Entries();
+        const std::optional<TreeEntry> secondEntry = EntryOf(refreshed, second);
+        ASSERT_TRUE(secondEntry.has_value()) << Describe(refreshed);
+        EXPECT_EQ(secondEntry->text, entryText(second));
+        const std::optional<TreeEntry> firstEntry = EntryOf(refreshed, first);
+        EXPECT_TRUE(firstEntry.has_value()) << "the hidden window dropped out of the list:\n"
+                                            << Describe(refreshed);
+        if (firstEntry) {
+            EXPECT_EQ(firstEntry->text, entryText(first));
+            EXPECT_EQ(firstEntry->stateImage, 1);
+        }
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+    ASSERT_FALSE(Visible(first));
+
+    Program& secondRun = Start();
+    const std::vector<TreeEntry> listed = secondRun.List().Entries();
+    EXPECT_TRUE(EntryOf(listed, second).has_value()) << Describe(listed);
+    ASSERT_TRUE(EntryOf(listed, first).has_value())
+        << "the next run does not list the hidden window:\n"
+        << Describe(listed);
+    TickWindows(secondRun.List(), {first});
+    secondRun.Click(kShowHide);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(first); })) << "the hidden window was not shown";
+    EXPECT_TRUE(Visible(second));
+}
+
+// What finds the dialog of a window that its program showed itself, while the dialog was still
+// hidden with that window.
+enum class FoundBy { kRefresh, kPressForAnotherWindow, kNextRun };
+
+const char* NameOf(FoundBy way) {
+    switch (way) {
+    case FoundBy::kRefresh:
+        return "Refresh";
+    case FoundBy::kPressForAnotherWindow:
+        return "PressForAnotherWindow";
+    case FoundBy::kNextRun:
+        return "NextRun";
+    }
+    return "Unknown";
+}
+
+void PrintTo(FoundBy way, std::ostream* out) {
+    *out << NameOf(way);
+}
+
+class ShownByItsProgramTest : public ProgramTest, public testing::WithParamInterface<FoundBy> {};
+
+// A program with a modal dialog open is hidden; then its own tray icon (anything but the toggle)
+// shows its main window again, disabled by the dialog. The dialog comes back above it, unmarked.
+TEST_P(ShownByItsProgramTest, ADialogHiddenWithItsWindowComesBackAboveIt) {
+    TargetProgram target({{L"Disabled by its dialog"}, Dialog(L"Its modal dialog", true)});
+    TargetProgram other({{L"Ticked later"}});
+    const HWND owner = target.Window(L"Disabled by its dialog");
+    const HWND dialog = target.Window(L"Its modal dialog");
+    const HWND otherWindow = other.Window(L"Ticked later");
+    ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
+    ASSERT_FALSE(IsWindowEnabled(owner)) << "the fixture needs the owner disabled";
+    ASSERT_TRUE(EnumeratedBefore(dialog, owner));
+
+    Program& firstRun = Start();
+    TickWindows(firstRun.List(), {owner});
+    firstRun.Click(kShowHide);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(dialog); }));
+    ASSERT_TRUE(HasHiddenMark(dialog));
+    if (GetParam() == FoundBy::kNextRun) {
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+
+    // Its program's own tray icon, say.
+    ShowWindow(owner, SW_SHOW);
+    ASSERT_TRUE(Visible(owner));
+    ASSERT_FALSE(Visible(dialog));
+
+    switch (GetParam()) {
+    case FoundBy::kRefresh:
+        firstRun.Click(kRefresh);
+        break;
+    case FoundBy::kPressForAnotherWindow: {
+        const RemoteTree tree = firstRun.List();
+        const std::optional<TreeEntry> ownerEntry = EntryOf(tree.Entries(), owner);
+        ASSERT_TRUE(ownerEntry.has_value()) << Describe(tree.Entries());
+        tree.SetStateImage(ownerEntry->item, 1);
+        TickWindows(tree, {otherWindow});
+        firstRun.Click(kShowHide);
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(otherWindow); }));
+        break;
+    }
+    case FoundBy::kNextRun:
+        Start();
+        break;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); }, kSettleMs))
+        << "the dialog stayed hidden, its owner disabled on the screen";
+    EXPECT_TRUE(EnumeratedBefore(dialog, owner)) << "the dialog came back below its owner";
+    EXPECT_FALSE(HasHiddenMark(dialog));
+    EXPECT_TRUE(Visible(owner));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ShownByItsProgramTest,
+                         testing::Values(FoundBy::kRefresh, FoundBy::kPressForAnotherWindow,
+                                         FoundBy::kNextRun),
+                         [](const testing::TestParamInfo<FoundBy>& info) {
+                             return NameOf(info.param);
+                         });
+
+// A program with a modal dialog stops answering; the user presses "&S/H" twice, having changed
+// their mind. Once it answers again, both its window and its dialog are on the screen.
+TEST_F(HiddenWindowsTest, TwoPressesWhileAProgramWithAModalDialogDoesNotAnswerLeaveBothShown) {
+    TargetProgram target({{L"Stops answering"}, Dialog(L"Its modal dialog", true)});
+    const HWND owner = target.Window(L"Stops answering");
+    const HWND dialog = target.Window(L"Its modal dialog");
+    ASSERT_FALSE(IsWindowEnabled(owner));
+    Program& program = Start();
+    TickWindows(program.List(), {owner});
+    const std::vector<ShowCounts> before = CountsOf({owner, dialog});
+
+    target.Hang();
+    ASSERT_TRUE(program.ClickWithin(kShowHide, kStopMs)) << "the hide waited on the program";
+    ASSERT_TRUE(program.ClickWithin(kShowHide, kStopMs)) << "the show waited on the program";
+    target.Resume();
+
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return HiddenSinceAndVisible({owner, dialog}, before);
+        },
+        kSettleMs))
+        << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
+    // Hidden once and shown once each, by the two presses.
+    const std::vector<ShowCounts> after = CountsOf({owner, dialog});
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].hides, before[i].hides + 1) << "window " << i;
+        EXPECT_EQ(after[i].shows, before[i].shows + 1) << "window " << i;
+    }
+}
+
+// The same with the dialog served by a second thread of its program, that thread busy through a
+// press that hides and one that shows.
+TEST_F(HiddenWindowsTest, AHideAndAShowWhileTheDialogsThreadIsBusyLeaveBothShown) {
+    TargetWindow onItsThread = Dialog(L"Its modal dialog on a thread of its own", true);
+    onItsThread.ownThread = true;
+    TargetProgram target({{L"Its window"}, onItsThread});
+    const HWND owner = target.Window(L"Its window");
+    const HWND dialog = target.Window(L"Its modal dialog on a thread of its own");
+    ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
+    ASSERT_NE(GetWindowThreadProcessId(owner, nullptr), GetWindowThreadProcessId(dialog, nullptr));
+    ASSERT_FALSE(IsWindowEnabled(owner));
+    Program& program = Start();
+    TickWindows(program.List(), {owner});
+    const std::vector<ShowCounts> before = CountsOf({owner, dialog});
+
+    target.BeginBusy(dialog, kStopMs);
+    ASSERT_TRUE(program.ClickWithin(kShowHide, kStopMs)) << "the hide waited on the busy thread";
+    ASSERT_TRUE(program.ClickWithin(kShowHide, kStopMs)) << "the show waited on the busy thread";
+    ASSERT_FALSE(target.BusyEnded(0)) << "the presses took longer than the thread was busy";
+
+    ASSERT_TRUE(target.BusyEnded(kPatienceMs));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return HiddenSinceAndVisible({owner, dialog}, before);
+        },
+        kSettleMs))
+        << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
+}
+
+// A window with a modeless dialog and, above it and active, a modal one. Hiding the active dialog
+// makes the window system activate, and raise, the other before it is hidden too; after the hide
+// and the show, the modal dialog is on top and active again.
+TEST_F(HiddenWindowsTest, DialogsComeBackInTheOrderTheyStoodTheActiveOneOnTop) {
+    TargetProgram target({{L"Has two dialogs"},
+                          Dialog(L"Modeless dialog", false),
+                          Dialog(L"Modal dialog", true, L"Has two dialogs")});
+    const HWND owner = target.Window(L"Has two dialogs");
+    const HWND modeless = target.Window(L"Modeless dialog");
+    const HWND modal = target.Window(L"Modal dialog");
+    ASSERT_EQ(GetWindow(modeless, GW_OWNER), owner);
+    ASSERT_EQ(GetWindow(modal, GW_OWNER), owner);
+    ASSERT_FALSE(IsWindowEnabled(owner));
+    Program& program = Start();
+    TickWindows(program.List(), {owner});
+    // The user works in the modal dialog, which its activation raises to the top.
+    ASSERT_TRUE(MakeSteadyForeground(modal)) << "the modal dialog did not become active";
+    ASSERT_TRUE(WaitUntil([&] { return EnumeratedBefore(modal, modeless); }));
+
+    program.Click(kShowHide);
+    ASSERT_TRUE(
+        WaitUntil([&] { return !Visible(owner) && !Visible(modeless) && !Visible(modal); }));
+    // Hiding the active dialog activated the other and raised it above (Wine did in every run
+    // seen here); raised here too, so that the order read at the show is the wrong one each time.
+    SetWindowPos(modeless, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(EnumeratedBefore(modeless, modal)) << "the fixture needs the dialogs reordered";
+
+    program.Click(kShowHide);
+    ASSERT_TRUE(WaitUntil([&] { return Visible(owner) && Visible(modeless) && Visible(modal); },
+                          kSettleMs));
+    EXPECT_TRUE(WaitUntil([&] { return EnumeratedBefore(modal, modeless); }, kSettleMs))
+        << "the modeless dialog came back above the modal one";
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == modal; }, kSettleMs))
+        << "the active window is \"" << Utf8Bytes(WindowText(GetForegroundWindow())) << "\"";
+}
