@@ -325,10 +325,23 @@ struct Decisions {
     Judged ticked;
 };
 
+// True when a window that the toggle asked to hide owns windows hidden with it whose hides are
+// still on their way to a thread that does not answer: hiding a window can wait on the threads
+// of the windows it owns (Wine's does), while its own thread still answers probes.
+bool HideWaitsOnItsWindows(desktop::Desktop& desktop, ToggleMemory& memory, WindowId window) {
+    for (const HiddenWithOwner& hidden : memory.hiddenWithOwner) {
+        if (hidden.owner == window && memory.inFlight.Asked(hidden.window) == false &&
+            !desktop.IsResponding(hidden.window)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Each ticked window's state for this press, from the walk's reading of it.
-Decisions DecideTicked(desktop::Desktop& desktop, RequestsInFlight& inFlight,
-                       const TreeItems& items,
+Decisions DecideTicked(desktop::Desktop& desktop, ToggleMemory& memory, const TreeItems& items,
                        const std::unordered_map<WindowId, bool>& visibility) {
+    RequestsInFlight& inFlight = memory.inFlight;
     Decisions decisions;
     for (const Flip& flip : TickedWindows(items)) {
         if (flip.entries % 2 == 0) {
@@ -340,7 +353,13 @@ Decisions DecideTicked(desktop::Desktop& desktop, RequestsInFlight& inFlight,
         const auto found = visibility.find(flip.window);
         const bool reported =
             found != visibility.end() ? found->second : desktop.IsVisible(flip.window);
-        const Decision decision = Decide(desktop, inFlight, flip.window, reported);
+        const bool hideOnItsWay = inFlight.Asked(flip.window) == false;
+        Decision decision = Decide(desktop, inFlight, flip.window, reported);
+        if (hideOnItsWay && decision.visible &&
+            HideWaitsOnItsWindows(desktop, memory, flip.window)) {
+            inFlight.Ask(flip.window, false);
+            decision = {flip.window, false, true};
+        }
         decisions.ticked.emplace(flip.window, decision.visible);
         (decision.visible ? decisions.toHide : decisions.toShow).push_back(decision);
     }
@@ -527,7 +546,7 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     const std::vector<TopLevelWindow> topLevel = TopLevelWindows(desktop);
     const std::unordered_map<WindowId, bool> visibility = VisibilityOf(topLevel);
     ForgetShownAndClosed(desktop, memory, visibility);
-    const Decisions decisions = DecideTicked(desktop, inFlight, items, visibility);
+    const Decisions decisions = DecideTicked(desktop, memory, items, visibility);
     const std::unordered_set<WindowId> hiding = WindowsOf(decisions.toHide);
     std::unordered_set<WindowId> hiddenByThisPress = hiding;
     if (!decisions.toHide.empty()) {
