@@ -44,12 +44,6 @@ const TreeEntry* EntryFor(const std::vector<TreeEntry>& entries, HWND window) {
     return nullptr;
 }
 
-std::wstring EntryText(const std::wstring& exe, const std::wstring& title, DWORD processId,
-                       HWND window) {
-    return L"进程: " + exe + L", [" + title + L"], 进程ID：" + std::to_wstring(processId) +
-           L", 窗体ID:" + std::to_wstring(desktop::FromHwnd(window));
-}
-
 // The first entry out of the locale's order, or -1 when the list is sorted.
 int FirstUnsorted(const std::vector<TreeEntry>& entries) {
     for (std::size_t i = 1; i < entries.size(); ++i) {
