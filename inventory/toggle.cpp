@@ -71,17 +71,16 @@ Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId 
     return {window, *asked, true};
 }
 
-// Every ticked window, with the state decided for it this press if it flips: a window is
-// judged once per press, since judging one with a request on its way may probe its program.
-using Judged = std::unordered_map<WindowId, std::optional<bool>>;
+// The state decided this press for each ticked window that flips: a window is judged once per
+// press, since judging one with a request on its way may probe its program.
+using Judged = std::unordered_map<WindowId, bool>;
 
 // Whether a window is visible for this press: as decided, or else judged now.
 bool StateFor(desktop::Desktop& desktop, RequestsInFlight& inFlight, const Judged& judged,
               WindowId window, bool reported) {
     const auto found = judged.find(window);
-    return found != judged.end() && found->second
-               ? *found->second
-               : Decide(desktop, inFlight, window, reported).visible;
+    return found != judged.end() ? found->second
+                                 : Decide(desktop, inFlight, window, reported).visible;
 }
 
 // Returns when every window reports hidden or the limit has passed, whichever comes first: the
@@ -154,11 +153,12 @@ struct OwnedWindow {
 std::vector<OwnedWindow> OwnedWindowsToHide(desktop::Desktop& desktop, RequestsInFlight& inFlight,
                                             const std::vector<TopLevelWindow>& topLevel,
                                             const std::unordered_set<WindowId>& hiding,
-                                            const Judged& ticked) {
+                                            const std::unordered_set<WindowId>& ticked,
+                                            const Judged& judged) {
     std::vector<WindowId> ownedWindows;
     std::unordered_map<WindowId, WindowId> owners;
     for (const auto& [window, visible] : topLevel) {
-        if (hiding.count(window) != 0 || !StateFor(desktop, inFlight, ticked, window, visible)) {
+        if (hiding.count(window) != 0 || !StateFor(desktop, inFlight, judged, window, visible)) {
             continue;
         }
         const WindowId owner = desktop.Owner(window);
@@ -242,14 +242,14 @@ void HideOwnedWindows(desktop::Desktop& desktop, ToggleMemory& memory,
     }
 }
 
-// The hidden windows that the toggle hid with their owners, in this run or an earlier one, by
-// the window being shown whose show brings them back, each list in the system's order (topmost
-// first). A window being shown itself is left to its own entry, and the windows it owns come
+// The hidden windows that the toggle hid with their owners, in this run or an earlier one, in the
+// system's order (topmost first), each with the window being shown whose show brings it back for
+// its owner. A window being shown itself is left to its own entry, and the windows it owns come
 // back with it. Only the windows hidden when the press began are asked for their mark: those
 // hidden, and those that an earlier press of this run hid with their owner whose programs have
 // not got to it yet (judging one probes its program). The press hides none that it shows, and
 // leaves the windows it has just hidden to their programs.
-std::unordered_map<WindowId, std::vector<HiddenWithOwner>>
+std::vector<HiddenWithOwner>
 OwnedWindowsToShow(desktop::Desktop& desktop, ToggleMemory& memory,
                    const std::vector<TopLevelWindow>& topLevel,
                    const std::unordered_set<WindowId>& showing,
@@ -272,27 +272,33 @@ OwnedWindowsToShow(desktop::Desktop& desktop, ToggleMemory& memory,
             owners.emplace(window, owner);
         }
     }
-    std::unordered_map<WindowId, std::vector<HiddenWithOwner>> toShow;
+    std::vector<HiddenWithOwner> toShow;
     for (const HiddenWithOwner& hidden : marked) {
         // Up the chain of windows hidden with their owners to the one being shown, if any.
         if (const WindowId owner = OwnerAmong(owners, hidden.window, showing); owner != 0) {
-            toShow[owner].push_back(hidden);
+            toShow.push_back({hidden.window, owner, hidden.place});
         }
     }
     return toShow;
 }
 
-// Bottom first, so that shown one after another they stand in the order they stood when the
-// toggle hid them, the topmost on top and active; windows of the same place keep the system's
-// order.
-std::vector<WindowId> BottomFirst(std::vector<HiddenWithOwner> windows) {
-    std::reverse(windows.begin(), windows.end());
-    std::stable_sort(
-        windows.begin(), windows.end(),
-        [](const HiddenWithOwner& a, const HiddenWithOwner& b) { return a.place > b.place; });
+// The windows of `owner` among these, bottom first, so that shown one after another they stand
+// in the order they stood when the toggle hid them, the topmost on top and active; windows of the
+// same place keep the system's order.
+std::vector<WindowId> BottomFirst(const std::vector<HiddenWithOwner>& windows, WindowId owner) {
     std::vector<WindowId> order;
-    for (const HiddenWithOwner& hidden : windows) {
-        order.push_back(hidden.window);
+    std::vector<std::uint32_t> places;
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+        if (w->owner != owner) {
+            continue;
+        }
+        // A few windows at most: each goes after those of a higher or equal place.
+        std::size_t at = order.size();
+        while (at > 0 && places[at - 1] < w->place) {
+            --at;
+        }
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), w->window);
+        places.insert(places.begin() + static_cast<std::ptrdiff_t>(at), w->place);
     }
     return order;
 }
@@ -322,7 +328,8 @@ std::unordered_map<WindowId, bool> VisibilityOf(const std::vector<TopLevelWindow
 
 struct Decisions {
     std::vector<Decision> toHide, toShow;
-    Judged ticked;
+    std::unordered_set<WindowId> ticked; // every ticked window, flipped or not
+    Judged judged;
 };
 
 // True when a window that the toggle asked to hide owns windows hidden with it whose hides are
@@ -344,10 +351,9 @@ Decisions DecideTicked(desktop::Desktop& desktop, ToggleMemory& memory, const Tr
     RequestsInFlight& inFlight = memory.inFlight;
     Decisions decisions;
     for (const Flip& flip : TickedWindows(items)) {
+        decisions.ticked.insert(flip.window);
         if (flip.entries % 2 == 0) {
-            // Flipped back by its own next entry; judged only if another question needs it.
-            decisions.ticked.emplace(flip.window, std::nullopt);
-            continue;
+            continue; // flipped back by its own next entry
         }
         // A window that the walk did not meet (closed, or put inside another) is asked itself.
         const auto found = visibility.find(flip.window);
@@ -360,7 +366,7 @@ Decisions DecideTicked(desktop::Desktop& desktop, ToggleMemory& memory, const Tr
             inFlight.Ask(flip.window, false);
             decision = {flip.window, false, true};
         }
-        decisions.ticked.emplace(flip.window, decision.visible);
+        decisions.judged.emplace(flip.window, decision.visible);
         (decision.visible ? decisions.toHide : decisions.toShow).push_back(decision);
     }
     return decisions;
@@ -409,12 +415,9 @@ void HideAtOnce(desktop::Desktop& desktop, ToggleMemory& memory,
 // Shows the windows one by one in their order, each with the windows hidden with it.
 void ShowInOrder(desktop::Desktop& desktop, ToggleMemory& memory,
                  const std::vector<Decision>& toShow,
-                 const std::unordered_map<WindowId, std::vector<HiddenWithOwner>>& ownedToShow) {
+                 const std::vector<HiddenWithOwner>& ownedToShow) {
     for (const Decision& show : toShow) {
-        std::vector<WindowId> owned;
-        if (const auto found = ownedToShow.find(show.window); found != ownedToShow.end()) {
-            owned = BottomFirst(found->second);
-        }
+        const std::vector<WindowId> owned = BottomFirst(ownedToShow, show.window);
         // Each window is judged by the thread that serves it, which need not be its owner's. A
         // window shown on top of the others brings the windows it owns along in the z-order,
         // which its program does by asking each one's thread: so the owner is shown directly
@@ -448,31 +451,20 @@ WindowId TopOwner(const std::unordered_map<WindowId, WindowId>& owners, WindowId
     return 0;
 }
 
-// The windows hidden with their owners, by the window at the top of their chain, in the order of
-// the memory (topmost first); the tops in the order first met.
-struct ByTopOwner {
-    std::vector<WindowId> tops;
-    std::unordered_map<WindowId, std::vector<HiddenWithOwner>> windows;
-};
-
-ByTopOwner GroupByTopOwner(const ToggleMemory& memory) {
+// The windows hidden with their owners, in the order of the memory (topmost first), each with the
+// window at the top of its chain of owners for its owner; none in a chain that runs in a loop.
+std::vector<HiddenWithOwner> WithTopOwners(const ToggleMemory& memory) {
     std::unordered_map<WindowId, WindowId> owners;
     for (const HiddenWithOwner& hidden : memory.hiddenWithOwner) {
         owners.emplace(hidden.window, hidden.owner);
     }
-    ByTopOwner groups;
+    std::vector<HiddenWithOwner> withTops;
     for (const HiddenWithOwner& hidden : memory.hiddenWithOwner) {
-        const WindowId top = TopOwner(owners, hidden.window);
-        if (top == 0) {
-            continue;
+        if (const WindowId top = TopOwner(owners, hidden.window); top != 0) {
+            withTops.push_back({hidden.window, top, hidden.place});
         }
-        auto [group, added] = groups.windows.try_emplace(top);
-        if (added) {
-            groups.tops.push_back(top);
-        }
-        group->second.push_back(hidden);
     }
-    return groups;
+    return withTops;
 }
 
 // Brings back, above their owner and in the order they stood, the windows hidden with an owner
@@ -482,13 +474,15 @@ ByTopOwner GroupByTopOwner(const ToggleMemory& memory) {
 // waited on.
 void ReturnToShownOwners(desktop::Desktop& desktop, ToggleMemory& memory,
                          const std::function<bool(WindowId)>& onScreen) {
-    const ByTopOwner groups = GroupByTopOwner(memory);
-    for (WindowId top : groups.tops) {
-        if (!onScreen(top)) {
+    const std::vector<HiddenWithOwner> withTops = WithTopOwners(memory);
+    std::unordered_set<WindowId> asked;
+    for (const HiddenWithOwner& first : withTops) {
+        const WindowId top = first.owner;
+        if (!asked.insert(top).second || !onScreen(top)) {
             continue;
         }
         desktop.SetMark(top, desktop::HiddenMark::none);
-        for (WindowId window : BottomFirst(groups.windows.at(top))) {
+        for (WindowId window : BottomFirst(withTops, top)) {
             if (!Decide(desktop, memory.inFlight, window, desktop.IsVisible(window)).visible) {
                 Show(desktop, memory.inFlight, window, desktop.IsResponding(window));
             }
@@ -550,8 +544,8 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     const std::unordered_set<WindowId> hiding = WindowsOf(decisions.toHide);
     std::unordered_set<WindowId> hiddenByThisPress = hiding;
     if (!decisions.toHide.empty()) {
-        const std::vector<OwnedWindow> ownedToHide =
-            OwnedWindowsToHide(desktop, inFlight, topLevel, hiding, decisions.ticked);
+        const std::vector<OwnedWindow> ownedToHide = OwnedWindowsToHide(
+            desktop, inFlight, topLevel, hiding, decisions.ticked, decisions.judged);
         for (const OwnedWindow& owned : ownedToHide) {
             hiddenByThisPress.insert(owned.window);
         }
@@ -601,8 +595,7 @@ bool HasWindowsHiddenWith(const ToggleMemory& memory, WindowId owner) {
 
 void ReturnWindowsHiddenWith(desktop::Desktop& desktop, ToggleMemory& memory, WindowId shown) {
     // Most windows shown are none of these: they cost no question to the desktop.
-    const ByTopOwner groups = GroupByTopOwner(memory);
-    if (groups.windows.count(shown) == 0) {
+    if (!HasWindowsHiddenWith(memory, shown)) {
         return;
     }
     ReturnToShownOwners(desktop, memory, [&](WindowId owner) {

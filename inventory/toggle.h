@@ -56,6 +56,7 @@ struct ToggleMemory {
 // A window that carries the toggle's mark, as a walk of the desktop found it.
 struct MarkedWindow {
     desktop::WindowId window = 0;
+    desktop::ProcessId processId = 0;
     desktop::WindowId owner = 0;
     bool visible = false; // its visible style
     desktop::WindowMark mark;

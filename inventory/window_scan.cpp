@@ -125,7 +125,6 @@ WindowId FindProcessMainWindow(desktop::Desktop& desktop, ProcessId processId) {
 
 DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
     std::unordered_map<ProcessId, WalkSearch> searches;
-    std::vector<ProcessId> marked; // the process of each marked window
     DesktopWalk walk;
     desktop.EnumWindows([&](WindowId window) {
         const ProcessId processId = desktop.WindowProcessId(window);
@@ -150,34 +149,36 @@ DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
         }
         if (isMarked) {
             const WindowId markedOwner = beforeMain ? owner : desktop.Owner(window);
-            walk.marked.push_back(
-                {window, markedOwner, visible ? *visible : desktop.IsVisible(window), mark});
-            marked.push_back(processId);
+            walk.marked.push_back({window, processId, markedOwner,
+                                   visible ? *visible : desktop.IsVisible(window), mark});
         }
         return true;
     });
     for (const auto& [processId, search] : searches) {
         if (const WindowId main = MainWindowOf(search); main != 0) {
-            walk.listed[processId].push_back(main);
-        }
-    }
-    for (std::size_t i = 0; i < walk.marked.size(); ++i) {
-        const MarkedWindow& m = walk.marked[i];
-        auto listed = walk.listed.find(marked[i]);
-        if (m.owner == 0 && !m.visible && m.mark.kind == desktop::HiddenMark::ticked &&
-            listed != walk.listed.end() && listed->second.front() != m.window) {
-            listed->second.push_back(m.window);
+            walk.mainWindows.emplace(processId, main);
         }
     }
     return walk;
 }
 
-std::unordered_map<ProcessId, WindowId> FindMainWindows(desktop::Desktop& desktop) {
-    std::unordered_map<ProcessId, WindowId> mainWindows;
-    for (const auto& [processId, windows] : WalkDesktop(desktop).listed) {
-        mainWindows.emplace(processId, windows.front());
+std::vector<WindowId> ListedWindows(const DesktopWalk& walk, ProcessId processId) {
+    const auto main = walk.mainWindows.find(processId);
+    if (main == walk.mainWindows.end()) {
+        return {};
     }
-    return mainWindows;
+    std::vector<WindowId> listed{main->second};
+    for (const MarkedWindow& m : walk.marked) {
+        if (m.processId == processId && m.window != main->second && m.owner == 0 && !m.visible &&
+            m.mark.kind == desktop::HiddenMark::ticked) {
+            listed.push_back(m.window);
+        }
+    }
+    return listed;
+}
+
+std::unordered_map<ProcessId, WindowId> FindMainWindows(desktop::Desktop& desktop) {
+    return WalkDesktop(desktop).mainWindows;
 }
 
 bool IsExcludedProcess(const std::u16string& exeName, const std::u16string& ownExeName) {
@@ -224,11 +225,10 @@ void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items, const std::
     const auto processes = desktop.Processes();
     const DesktopWalk walk = processes.empty() ? DesktopWalk{} : WalkDesktop(desktop);
     for (const desktop::ProcessEntry& process : processes) {
-        const auto found = walk.listed.find(process.id);
-        if (found == walk.listed.end() || IsExcludedProcess(process.exeName, ownExeName)) {
+        if (IsExcludedProcess(process.exeName, ownExeName)) {
             continue;
         }
-        for (const WindowId window : found->second) {
+        for (const WindowId window : ListedWindows(walk, process.id)) {
             items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
                                             desktop.WindowTitle(window), process.id, window),
                             window);

@@ -35,13 +35,16 @@ desktop::WindowId FindProcessMainWindow(desktop::Desktop& desktop, desktop::Proc
 
 // What one walk of the desktop found.
 struct DesktopWalk {
-    // Each process's windows to list: its main window (as FindProcessMainWindow), then every
-    // other unowned window that the toggle hid as a ticked one and that is still hidden, top
-    // first. A program's second window hidden by the toggle must stay within the user's reach.
-    std::unordered_map<desktop::ProcessId, std::vector<desktop::WindowId>> listed;
+    // Each process's main window, as FindProcessMainWindow finds it.
+    std::unordered_map<desktop::ProcessId, desktop::WindowId> mainWindows;
     // Every window with a mark, in the system's order.
     std::vector<MarkedWindow> marked;
 };
+
+// A process's windows to list: its main window, then every other unowned window that the toggle
+// hid as a ticked one and that is still hidden, top first. A program's second window hidden by
+// the toggle must stay within the user's reach.
+std::vector<desktop::WindowId> ListedWindows(const DesktopWalk& walk, desktop::ProcessId processId);
 
 // One enumeration of the desktop for every process at once.
 DesktopWalk WalkDesktop(desktop::Desktop& desktop);

@@ -297,6 +297,56 @@ TEST_F(Win32DesktopTest, HasVisibleStyleAgreesWithIsVisibleForTopLevelWindowsOnl
     EXPECT_FALSE(desktop_.IsVisible(FromHwnd(child)));
 }
 
+// The mark is a property of another program's window: its kind and its place read back as
+// written, a mark written by an earlier version (the kind alone) reads as the topmost place, and
+// removing it leaves no property behind.
+TEST_F(Win32DesktopTest, MarksCarryTheirKindAndPlaceOnAnotherProgramsWindow) {
+    TargetProgram target({{L"Mark target"}});
+    const HWND hwnd = target.Window(L"Mark target");
+    const WindowId window = FromHwnd(hwnd);
+    struct Case {
+        desktop::WindowMark written;
+        desktop::HiddenMark kind;
+        std::uint32_t place;
+    };
+    const Case cases[] = {
+        {{desktop::HiddenMark::ticked}, desktop::HiddenMark::ticked, 0},
+        {{desktop::HiddenMark::withOwner, 0}, desktop::HiddenMark::withOwner, 0},
+        {{desktop::HiddenMark::withOwner, 7}, desktop::HiddenMark::withOwner, 7},
+        {{desktop::HiddenMark::withOwner, 100000},
+         desktop::HiddenMark::withOwner,
+         desktop::kMaxMarkPlace},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(desktop_.SetMark(window, c.written));
+        const desktop::WindowMark read = desktop_.Mark(window);
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(read.place, c.place);
+    }
+    ASSERT_TRUE(SetPropW(hwnd, L"Tarnwick Quobble hidden", reinterpret_cast<HANDLE>(2)));
+    EXPECT_EQ(desktop_.Mark(window).kind, desktop::HiddenMark::withOwner);
+    EXPECT_EQ(desktop_.Mark(window).place, 0u);
+    EXPECT_TRUE(desktop_.SetMark(window, desktop::HiddenMark::none));
+    EXPECT_EQ(GetPropW(hwnd, L"Tarnwick Quobble hidden"), nullptr);
+    EXPECT_EQ(desktop_.Mark(window).kind, desktop::HiddenMark::none);
+    EXPECT_FALSE(desktop_.SetMark(0, desktop::HiddenMark::ticked));
+}
+
+// Wine cloaks nothing, and a desktop that cannot ask the shell takes no window for cloaked; one
+// that can asks the shell of the window it is given.
+TEST_F(Win32DesktopTest, IsCloakedAsksTheShellWhereItCan) {
+    TargetProgram target({{L"Cloak target"}});
+    const HWND hwnd = target.Window(L"Cloak target");
+    EXPECT_FALSE(desktop_.IsCloaked(FromHwnd(hwnd)));
+    std::vector<HWND> asked;
+    desktop::Win32Desktop asking([&](HWND window) {
+        asked.push_back(window);
+        return true;
+    });
+    EXPECT_TRUE(asking.IsCloaked(FromHwnd(hwnd)));
+    EXPECT_EQ(asked, std::vector<HWND>{hwnd});
+}
+
 TEST_F(Win32DesktopTest, SetVisibleWaitsOnABusyProgramOnlyABoundedTime) {
     TargetProgram target({{L"Busy visibility target"}});
     const HWND hwnd = target.Window(L"Busy visibility target");

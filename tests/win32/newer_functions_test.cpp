@@ -139,6 +139,21 @@ TEST_P(NewerFunctionsTest, DllBesideTheProgramIsNeverLoaded) {
     EXPECT_FALSE(toolkit::LoadSystemLibrary(GetParam().functions, L"tarnwick_planted.dll"));
 }
 
+// Wine's shell cloaks nothing: the question is asked of the system's dwmapi.dll, which then stays
+// loaded, and answered no for a window and for no window at all.
+TEST_P(NewerFunctionsTest, CloakedWindowsAsksTheSystemsDwmapi) {
+    const desktop::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"Cloak", WS_OVERLAPPEDWINDOW,
+                                                       0, 0, 50, 50, nullptr, nullptr, nullptr,
+                                                       nullptr));
+    ASSERT_TRUE(window);
+    toolkit::CloakedWindows cloaked(GetParam().functions);
+    EXPECT_FALSE(cloaked.IsCloaked(window.get()));
+    EXPECT_FALSE(cloaked.IsCloaked(nullptr));
+    const HMODULE dwmapi = GetModuleHandleW(L"dwmapi.dll");
+    ASSERT_NE(dwmapi, nullptr) << "dwmapi.dll was not asked";
+    EXPECT_EQ(Lower(ModulePath(dwmapi)), Lower(SystemFolder() + L"\\dwmapi.dll"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Each, NewerFunctionsTest, testing::Values(ThisWindows(), Windows7()),
                          [](const testing::TestParamInfo<Variant>& info) {
                              return std::string(info.param.name);
