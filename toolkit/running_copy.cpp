@@ -48,17 +48,22 @@ std::optional<DWORD> IntegrityLevelOf(HANDLE process, DWORD& error) {
 IntegrityRank RankByToken(DWORD processId) {
     DWORD error = ERROR_SUCCESS;
     const std::optional<DWORD> own = IntegrityLevelOf(GetCurrentProcess(), error);
-    // PROCESS_QUERY_LIMITED_INFORMATION (Windows Vista and later) is what a process run normally
-    // is granted on one run as administrator, and all that OpenProcessToken needs.
-    const desktop::UniqueKernelHandle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!own || !process) {
+    if (!own) {
         return IntegrityRank::unknown;
     }
-    const std::optional<DWORD> theirs = IntegrityLevelOf(process.get(), error);
+    // PROCESS_QUERY_LIMITED_INFORMATION (Windows Vista and later) is the least a process can ask
+    // of another, and all that OpenProcessToken needs.
+    const desktop::UniqueKernelHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    std::optional<DWORD> theirs;
+    if (process) {
+        theirs = IntegrityLevelOf(process.get(), error);
+    } else {
+        error = GetLastError();
+    }
     if (!theirs) {
-        // The token of a process run as administrator grants the user's normal processes
-        // nothing; a process that runs but keeps its token from this one is above it.
+        // A process run as administrator grants the user's normal processes little or nothing
+        // of itself and its token; one that exists but is closed to this one is above it.
         return error == ERROR_ACCESS_DENIED ? IntegrityRank::higher : IntegrityRank::unknown;
     }
     if (*theirs == *own) {

@@ -26,8 +26,9 @@ enum class IntegrityRank {
 // a stand-in that lets a test play an elevated start or copy, since Wine has no integrity levels.
 using RankProcess = std::function<IntegrityRank(DWORD processId)>;
 
-// The real one. A process whose token is closed to this one ranks higher: that is what a process
-// run as administrator shows to one of the same user run normally.
+// The real one. A process that exists but whose token (or the process itself) is closed to this
+// one ranks higher: that is what a process run as administrator shows to one of the same user run
+// normally.
 IntegrityRank RankByToken(DWORD processId);
 
 class TRunningCopy {

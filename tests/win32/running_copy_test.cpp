@@ -8,12 +8,15 @@
 //   elevated copy's does to a start run normally (Wine checks an object's security as Windows
 //   does): it counts as another copy, and the start waits for it to go.
 // - A name held with no copy's window, and a start while the copy ends.
-// - The real ranking by token, which Wine answers for processes at one level.
+// - The real ranking by token: Wine has one level for all, but checks who may open a process or
+//   its token as Windows does.
+#include "tests/win32/support/process.h"
 #include "tests/win32/support/target.h"
 #include "tests/win32/support/wait.h"
 #include "toolkit/running_copy.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
@@ -383,12 +386,79 @@ TEST(RunningCopyTest, AStartWhileTheCopyEndsTakesItsPlace) {
 
 // --- The real ranking --------------------------------------------------------------------------
 
+// A program started suspended (target_window.exe), ended with the test; optionally made with a
+// security descriptor (SDDL) for its process object.
+class SuspendedChild {
+  public:
+    explicit SuspendedChild(const wchar_t* processSddl = nullptr) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (processSddl) {
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(processSddl, SDDL_REVISION_1,
+                                                                 &descriptor, nullptr);
+        }
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        std::wstring commandLine = testing_support::QuoteArgument(
+            testing_support::ThisProgramDirectory() + testing_support::TargetProgram::kExeName);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (CreateProcessW(nullptr, commandLine.data(), processSddl ? &attributes : nullptr,
+                           nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &started)) {
+            process_.reset(started.hProcess);
+            CloseHandle(started.hThread);
+            id_ = started.dwProcessId;
+        }
+        LocalFree(descriptor);
+    }
+    ~SuspendedChild() {
+        if (process_) {
+            TerminateProcess(process_.get(), 0);
+        }
+    }
+    SuspendedChild(const SuspendedChild&) = delete;
+    SuspendedChild& operator=(const SuspendedChild&) = delete;
+
+    DWORD Id() const { return id_; }
+    // Empties the access list of its token: no one may open it any more.
+    bool CloseToken() const {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(process_.get(), WRITE_DAC, &token)) {
+            return false;
+        }
+        const UniqueKernelHandle owned(token);
+        ACL empty{};
+        return InitializeAcl(&empty, sizeof empty, ACL_REVISION) &&
+               SetSecurityInfo(token, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                               &empty, nullptr) == ERROR_SUCCESS;
+    }
+
+  private:
+    UniqueKernelHandle process_;
+    DWORD id_ = 0;
+};
+
 TEST(RankByTokenTest, ReadsProcessesOfThisLevelAsTheSameAndNoProcessAsUnknown) {
     EXPECT_EQ(Name(toolkit::RankByToken(GetCurrentProcessId())), Name(IntegrityRank::same));
-    testing_support::TargetProgram other({{L"Ranked by token"}});
-    EXPECT_EQ(Name(toolkit::RankByToken(other.ProcessId())), Name(IntegrityRank::same));
+    const SuspendedChild child;
+    ASSERT_NE(child.Id(), 0u);
+    EXPECT_EQ(Name(toolkit::RankByToken(child.Id())), Name(IntegrityRank::same));
     // Process ids are multiples of 4: this one never names a process.
     EXPECT_EQ(Name(toolkit::RankByToken(0xFFFFFFF1u)), Name(IntegrityRank::unknown));
+}
+
+// What a process run as administrator shows to one run normally: its process or its token is
+// closed (Wine checks both as Windows does); it ranks above.
+TEST(RankByTokenTest, AProcessClosedToThisOneRanksHigher) {
+    const SuspendedChild closedProcess(L"D:");
+    ASSERT_NE(closedProcess.Id(), 0u);
+    ASSERT_FALSE(UniqueKernelHandle(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, closedProcess.Id())));
+    EXPECT_EQ(Name(toolkit::RankByToken(closedProcess.Id())), Name(IntegrityRank::higher));
+
+    const SuspendedChild closedToken;
+    ASSERT_TRUE(closedToken.CloseToken());
+    EXPECT_EQ(Name(toolkit::RankByToken(closedToken.Id())), Name(IntegrityRank::higher));
 }
 
 } // namespace
