@@ -9,8 +9,9 @@
 
 namespace {
 
-// How long a later start waits for a copy that holds the mutex but shows no window yet: it is
-// making its window at that moment, or ending.
+// How long a later start waits for a copy that holds the mutex but shows no window: it is making
+// its window at that moment, or ending. After that the start goes on: the name is held by
+// something that is no copy of this program, or by a copy that does not end.
 constexpr DWORD kPatienceWithTheCopyMs = 5000;
 
 } // namespace
@@ -21,7 +22,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     toolkit::KeepDllSearchInSystemFolder(toolkit::NewerFunctions::OfThisWindows());
     // One copy per user session: a second one would lose Alt+F12 to the first and show a list
     // whose ticks the hot key never sees. A later start brings this copy to the front and ends
-    // before it makes a window or an icon.
+    // before it makes a window or an icon; a later start run as administrator over a copy run
+    // normally ends the copy instead and takes its place.
     toolkit::TRunningCopy runningCopy(L"Local\\Tarnwick-Quobble-Running", L"TarnwickQuobbleCopy");
     if (!runningCopy.StartOrHandOver(kPatienceWithTheCopyMs)) {
         return 0;
@@ -38,6 +40,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             Application.BringToFront();
         }
     };
+    // As on exit from the menu: the windows hidden stay hidden and marked, for the new copy.
+    runningCopy.OnTakeOver = [] { Application.Terminate(); };
+    // From the end of the loop on, a later start waits for this process to end and takes over,
+    // rather than asking a copy whose forms are going.
+    Application.OnTerminate = [&runningCopy] { runningCopy.StopAnswering(); };
     Application.Run();
     return 0;
 }

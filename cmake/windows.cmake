@@ -12,8 +12,8 @@ endif()
 file(GLOB TOOLKIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/toolkit/*.cpp)
 file(GLOB FORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/forms/*.cpp)
 add_library(toolkit STATIC ${TOOLKIT_SOURCES} desktop/win32_desktop.cpp)
-# The application joins a COM apartment for the shell.
-target_link_libraries(toolkit PUBLIC ole32)
+# The application joins a COM apartment for the shell; the running copy reads integrity levels.
+target_link_libraries(toolkit PUBLIC ole32 advapi32)
 
 configure_file(res/version.h.in ${CMAKE_BINARY_DIR}/generated/version.h @ONLY)
 configure_file(res/Project1.manifest.in ${CMAKE_BINARY_DIR}/generated/Project1.manifest @ONLY)

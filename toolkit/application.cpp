@@ -126,6 +126,9 @@ void TApplication::Run() {
         }
     }
     terminated_ = true;
+    if (OnTerminate) {
+        OnTerminate();
+    }
     DestroyForms();
 }
 

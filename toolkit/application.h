@@ -62,6 +62,8 @@ class TApplication {
     // Reports the exception being handled in a modal error box; call from a catch block.
     void HandleException();
 
+    // Told when the message loop has ended, before the forms are destroyed.
+    std::function<void()> OnTerminate;
     // Told when the application has been minimised or restored.
     std::function<void()> OnMinimize;
     std::function<void()> OnRestore;

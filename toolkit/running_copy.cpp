@@ -3,59 +3,167 @@
 #include "toolkit/application.h"
 #include "toolkit/window_object.h"
 
+#include <optional>
+
 namespace toolkit {
 
 namespace {
 
 // Posted, never sent: a copy that has stopped responding must not hold up the start that asks.
 constexpr UINT kComeToFront = WM_APP + 1;
+// Posted by a start that outranks the copy, with its process id in wParam: end, and let it in.
+constexpr UINT kMakeWay = WM_APP + 2;
 // How often a start that found the copy without its window yet looks again.
 constexpr DWORD kPollMs = 50;
 
+// The level of the process's token (a SECURITY_MANDATORY_*_RID), or nullopt with the error.
+std::optional<DWORD> IntegrityLevelOf(HANDLE process, DWORD& error) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        error = GetLastError();
+        return std::nullopt;
+    }
+    const desktop::UniqueKernelHandle tokenHandle(token);
+    // The label is one SID of the mandatory label authority whose last sub-authority is the level.
+    union {
+        TOKEN_MANDATORY_LABEL label;
+        BYTE bytes[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
+    } buffer;
+    DWORD size = 0;
+    if (!GetTokenInformation(token, TokenIntegrityLevel, &buffer, sizeof buffer, &size)) {
+        error = GetLastError();
+        return std::nullopt;
+    }
+    const PSID sid = buffer.label.Label.Sid;
+    const UCHAR subAuthorities = *GetSidSubAuthorityCount(sid);
+    if (subAuthorities == 0) {
+        error = ERROR_INVALID_SID;
+        return std::nullopt;
+    }
+    return *GetSidSubAuthority(sid, subAuthorities - 1u);
+}
+
 } // namespace
 
-TRunningCopy::TRunningCopy(const wchar_t* mutexName, const wchar_t* windowClass)
-    : windowClass_(windowClass) {
+IntegrityRank RankByToken(DWORD processId) {
+    DWORD error = ERROR_SUCCESS;
+    const std::optional<DWORD> own = IntegrityLevelOf(GetCurrentProcess(), error);
+    if (!own) {
+        return IntegrityRank::unknown;
+    }
+    // PROCESS_QUERY_LIMITED_INFORMATION (Windows Vista and later) is the least a process can ask
+    // of another, and all that OpenProcessToken needs.
+    const desktop::UniqueKernelHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    std::optional<DWORD> theirs;
+    if (process) {
+        theirs = IntegrityLevelOf(process.get(), error);
+    } else {
+        error = GetLastError();
+    }
+    if (!theirs) {
+        // A process run as administrator grants the user's normal processes little or nothing
+        // of itself and its token; one that exists but is closed to this one is above it.
+        return error == ERROR_ACCESS_DENIED ? IntegrityRank::higher : IntegrityRank::unknown;
+    }
+    if (*theirs == *own) {
+        return IntegrityRank::same;
+    }
+    return *theirs > *own ? IntegrityRank::higher : IntegrityRank::lower;
+}
+
+TRunningCopy::TRunningCopy(const wchar_t* mutexName, const wchar_t* windowClass, RankProcess rank)
+    : mutexName_(mutexName), windowClass_(windowClass),
+      rank_(rank ? std::move(rank) : RankProcess(&RankByToken)) {
+    mutexState_ = OpenTheMutex();
+}
+
+TRunningCopy::MutexState TRunningCopy::OpenTheMutex() {
     // Asking for ownership in the same call makes the first of two simultaneous starts the
     // copy: the kernel creates the mutex once, and only its creator owns it.
-    mutex_.reset(CreateMutexW(nullptr, TRUE, mutexName));
-    anotherCopy_ = mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
+    mutex_.reset(CreateMutexW(nullptr, TRUE, mutexName_));
+    const DWORD error = GetLastError();
+    if (mutex_) {
+        return error == ERROR_ALREADY_EXISTS ? MutexState::exists : MutexState::created;
+    }
+    if (error != ERROR_ACCESS_DENIED) {
+        // The name belongs to an object of another kind (ERROR_INVALID_HANDLE).
+        return MutexState::nameTaken;
+    }
+    // A copy at a higher integrity level made it: its default security denies a start at a
+    // lower level the full access that CreateMutex asks for. A wait needs only SYNCHRONIZE,
+    // which may still be granted; without it, the start looks for the name to come free.
+    mutex_.reset(OpenMutexW(SYNCHRONIZE, FALSE, mutexName_));
+    return MutexState::exists;
 }
 
 bool TRunningCopy::StartOrHandOver(DWORD patienceMs) {
     // The first start; also a start that could not open the mutex (its name taken by an object
     // of another kind), which rather starts than refuses the user.
-    if (!anotherCopy_) {
+    if (mutexState_ != MutexState::exists) {
         BecomeTheCopy();
         return true;
     }
+    bool askedToEnd = false;
     for (DWORD waited = 0; waited < patienceMs; waited += kPollMs) {
-        if (AskTheCopyToFront()) {
-            return false;
+        const HWND copy =
+            askedToEnd ? nullptr : FindWindowExW(HWND_MESSAGE, nullptr, windowClass_, nullptr);
+        if (copy) {
+            if (Outranks(copy)) {
+                askedToEnd = AskTheCopyToEnd(copy);
+            } else if (AskTheCopyToFront(copy)) {
+                return false;
+            }
         }
-        // The copy may still be starting (no window yet), or ending (window gone, mutex not yet
-        // released): once it has ended, this start takes its place.
-        const DWORD result = WaitForSingleObject(mutex_.get(), kPollMs);
-        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+        // The copy may still be starting (no window yet), ending (window gone, mutex not yet
+        // released) or making way for this start: once it has ended, this start takes its place.
+        if (TakeTheMutex(kPollMs)) {
             BecomeTheCopy();
             return true;
         }
     }
-    return false;
+    // No copy answered: the name is held by another program, or by a copy stuck in its end.
+    BecomeTheCopy();
+    return true;
 }
 
-bool TRunningCopy::AskTheCopyToFront() const {
-    const HWND window = FindWindowExW(HWND_MESSAGE, nullptr, windowClass_, nullptr);
-    if (!window) {
-        return false;
+bool TRunningCopy::TakeTheMutex(DWORD waitMs) {
+    if (!mutex_) {
+        // Denied even SYNCHRONIZE: the name comes free when the copy has ended, and this start
+        // then creates the mutex anew, owning it.
+        Sleep(waitMs);
+        mutexState_ = OpenTheMutex();
+        if (mutexState_ != MutexState::exists) {
+            return true;
+        }
+        if (!mutex_) {
+            return false;
+        }
+        waitMs = 0;
     }
+    const DWORD result = WaitForSingleObject(mutex_.get(), waitMs);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+bool TRunningCopy::Outranks(HWND copyWindow) const {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(copyWindow, &processId);
+    return rank_(processId) == IntegrityRank::lower;
+}
+
+bool TRunningCopy::AskTheCopyToFront(HWND copyWindow) const {
     // This start was just launched by the user, so it may set the foreground window; it hands
     // that right to the copy, which brings itself to the front when it reads the message.
     DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
+    GetWindowThreadProcessId(copyWindow, &processId);
     AllowSetForegroundWindow(processId);
     // Only a window that has just gone (the copy is ending) is worth looking for again.
-    return PostMessageW(window, kComeToFront, 0, 0) || IsWindow(window);
+    return PostMessageW(copyWindow, kComeToFront, 0, 0) || IsWindow(copyWindow);
+}
+
+bool TRunningCopy::AskTheCopyToEnd(HWND copyWindow) const {
+    // Down the integrity levels, which User Interface Privilege Isolation lets through as is.
+    return PostMessageW(copyWindow, kMakeWay, GetCurrentProcessId(), 0) != FALSE;
 }
 
 void TRunningCopy::BecomeTheCopy() {
@@ -69,20 +177,39 @@ void TRunningCopy::BecomeTheCopy() {
     window_.reset(CreateWindowExW(0, windowClass_, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), this));
     // A copy run as administrator still hears a start at the user's normal level, which User
-    // Interface Privilege Isolation would otherwise keep from posting to it.
+    // Interface Privilege Isolation would otherwise keep from posting to it. kMakeWay stays
+    // behind the filter: no start at a lower level may end the copy.
     ChangeWindowMessageFilterEx(window_.get(), kComeToFront, MSGFLT_ALLOW, nullptr);
+}
+
+void TRunningCopy::StopAnswering() {
+    window_.reset();
+}
+
+void TRunningCopy::RunHandler(const std::function<void()>& handler) const {
+    // An exception must not unwind through the system's frames: report it and go on.
+    try {
+        if (handler) {
+            handler();
+        }
+    } catch (...) {
+        Application.HandleException();
+    }
 }
 
 LRESULT CALLBACK TRunningCopy::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* copy = WindowObject<TRunningCopy>(window, message, lParam);
     if (copy && message == kComeToFront) {
-        // An exception must not unwind through the system's frames: report it and go on.
-        try {
-            if (copy->OnAnotherStart) {
-                copy->OnAnotherStart();
-            }
-        } catch (...) {
-            Application.HandleException();
+        copy->RunHandler(copy->OnAnotherStart);
+        return 0;
+    }
+    if (copy && message == kMakeWay) {
+        // A posted message does not say who sent it. Privilege Isolation lets this one through
+        // only from the copy's integrity level or above, and a process at the same level could
+        // end the copy anyway; the start names itself, and the copy ends only for one that is
+        // above it, never for a peer's request.
+        if (copy->rank_(static_cast<DWORD>(wParam)) == IntegrityRank::higher) {
+            copy->RunHandler(copy->OnTakeOver);
         }
         return 0;
     }

@@ -1,6 +1,9 @@
 // Starting the real Project1.exe while it already runs: the later start brings the running copy
 // to the front, from the notification area too, and ends without a window or an icon of its
 // own; a copy that has stopped responding does not hold it up; two starts at once leave one copy.
+// A copy whose mutex denies the start full access (as one run as administrator does to a start
+// run normally) still counts; a name held by another program delays the start but does not stop
+// it; a start while the copy is ending waits for it and takes its place.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/failure_screenshot.h"
 #include "tests/win32/e2e/tray.h"
@@ -9,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sddl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +25,14 @@ using namespace e2e;
 using namespace testing_support;
 
 namespace {
+
+// The names one copy holds and the message a start posts to bring it forward (app/Project1.cpp,
+// toolkit/running_copy.cpp): what two copies of any version say to each other.
+constexpr const wchar_t* kMutexName = L"Local\\Tarnwick-Quobble-Running";
+constexpr const wchar_t* kCopyWindowClass = L"TarnwickQuobbleCopy";
+constexpr UINT kComeToFront = WM_APP + 1;
+// The patience of a start with a copy that shows no window (app/Project1.cpp).
+constexpr DWORD kStartPatienceMs = 5000;
 
 bool Visible(HWND window) {
     return IsWindowVisible(window) != FALSE;
@@ -56,6 +71,75 @@ std::vector<HWND> NewIcons(const std::vector<HWND>& before) {
     }
     return icons;
 }
+
+// Stands in for a copy run as administrator, as a start run normally meets it: a thread of the
+// test holds the mutex, made with security that grants no more than SYNCHRONIZE (Wine checks it
+// as Windows does: CreateMutex, which asks for full access, fails with ERROR_ACCESS_DENIED), and
+// serves a copy's window that counts the requests to come to the front.
+class ElevatedCopyStandIn {
+  public:
+    ElevatedCopyStandIn() {
+        thread_.reset(CreateThread(nullptr, 0, &ElevatedCopyStandIn::Run, this, 0, &threadId_));
+        WaitForSingleObject(ready_.get(), kPatienceMs);
+    }
+    ElevatedCopyStandIn(const ElevatedCopyStandIn&) = delete;
+    ElevatedCopyStandIn& operator=(const ElevatedCopyStandIn&) = delete;
+    ~ElevatedCopyStandIn() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        WaitForSingleObject(thread_.get(), kPatienceMs);
+    }
+
+    bool StandsIn() const { return standsIn_; }
+    int Requests() const { return requests_; }
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kComeToFront) {
+            auto* self =
+                reinterpret_cast<ElevatedCopyStandIn*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            ++self->requests_;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static DWORD WINAPI Run(void* argument) {
+        auto& self = *static_cast<ElevatedCopyStandIn*>(argument);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100000;;;WD)",
+                                                             SDDL_REVISION_1, &descriptor, nullptr);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        const UniqueKernelHandle mutex(CreateMutexW(&attributes, TRUE, kMutexName));
+        const bool created = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+        LocalFree(descriptor);
+        // And a start that asks for full access is refused.
+        const UniqueKernelHandle again(CreateMutexW(nullptr, FALSE, kMutexName));
+        const bool denied = !again && GetLastError() == ERROR_ACCESS_DENIED;
+
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &ElevatedCopyStandIn::WindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kCopyWindowClass;
+        RegisterClassExW(&windowClass);
+        const UniqueWindow window(CreateWindowExW(0, kCopyWindowClass, L"", 0, 0, 0, 0, 0,
+                                                  HWND_MESSAGE, nullptr, nullptr, nullptr));
+        SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&self));
+        self.standsIn_ = created && denied && window;
+        SetEvent(self.ready_.get());
+        MSG message{};
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&message);
+        }
+        return 0;
+    }
+
+    UniqueKernelHandle ready_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueKernelHandle thread_;
+    DWORD threadId_ = 0;
+    std::atomic<bool> standsIn_{false};
+    std::atomic<int> requests_{0};
+};
 
 class SecondStartTest : public testing::Test {
   protected:
@@ -176,4 +260,87 @@ TEST_F(SecondStartTest, TwoStartsAtOnceLeaveOneCopy) {
     EXPECT_EQ(NewIcons(iconsBefore_).size(), 1u);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(copy.WaitForEnd(kPatienceMs));
+}
+
+TEST_F(SecondStartTest, ACopyWhoseMutexDeniesTheStartIsAskedToTheFront) {
+    ElevatedCopyStandIn copy;
+    ASSERT_TRUE(copy.StandsIn()) << "the stand-in's mutex does not deny full access";
+    iconsBefore_ = TrayIcons();
+
+    const LaterStart later = StartAgain();
+    EXPECT_TRUE(later.ended) << "the start runs beside the copy";
+    EXPECT_EQ(later.exitCode, 0u);
+    EXPECT_TRUE(later.windows.empty())
+        << "the start made " << later.windows.size() << " top-level windows";
+    EXPECT_TRUE(NewIcons(iconsBefore_).empty());
+    EXPECT_TRUE(WaitUntil([&] { return copy.Requests() == 1; }))
+        << "the copy was asked to the front " << copy.Requests() << " times";
+}
+
+// Another program holds a mutex of the program's name and has no copy's window: the start waits
+// its patience for a copy to show one, then starts.
+TEST_F(SecondStartTest, ANameHeldByAnotherProgramDelaysTheStartButDoesNotStopIt) {
+    const UniqueKernelHandle mutex(CreateMutexW(nullptr, TRUE, kMutexName));
+    ASSERT_TRUE(mutex);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+    const DWORD began = GetTickCount();
+    const HWND main = StartFirst();
+    EXPECT_GE(GetTickCount() - began, kStartPatienceMs - 500);
+    EXPECT_TRUE(Shown(main));
+    EXPECT_FALSE(program_->HasEnded());
+}
+
+// The copy is ending (its loop is over, its forms are going) when the user starts the program
+// again. The test holds the copy there: it waits until the About box, the first form to go, is
+// gone, and suspends the copy's thread before its process can end (the main form and the icon
+// go next). The later start must not ask
+// that copy to come forward, since it never will: it waits and takes the copy's place.
+TEST_F(SecondStartTest, AStartWhileTheCopyEndsTakesItsPlace) {
+    const HWND main = StartFirst();
+    // The About box's window is made when it is first shown.
+    program_->PostClick(kAbout);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND window : TopLevelWindowsOf(program_->ProcessId())) {
+            if (WindowText(window) == L"About" && Visible(window)) {
+                about = window;
+            }
+        }
+        return about != nullptr;
+    }));
+    PostMessageW(about, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(about); }));
+    program_->WaitUntilIdle();
+    const DWORD threadId = GetWindowThreadProcessId(main, nullptr);
+    const UniqueKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+    ASSERT_TRUE(thread);
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const DWORD began = GetTickCount();
+    while (IsWindow(about) && GetTickCount() - began < kPatienceMs) {
+    }
+    const bool held = SuspendThread(thread.get()) != static_cast<DWORD>(-1);
+    ASSERT_TRUE(held && !program_->HasEnded()) << "the copy ended before the test could hold it";
+
+    ChildProcess later(ProgramPath(), {});
+    const bool endedWhileTheCopyWasHeld = later.WaitForEnd(2000);
+    ResumeThread(thread.get());
+    EXPECT_FALSE(endedWhileTheCopyWasHeld) << "the start was lost to the copy that was ending";
+    EXPECT_TRUE(WaitUntil([&] { return program_->HasEnded(); })) << "the copy did not end";
+
+    HWND laterMain = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        for (HWND window : TopLevelWindowsOf(later.Id())) {
+            if (WindowText(window) == kMainCaption && Visible(window)) {
+                laterMain = window;
+            }
+        }
+        return laterMain != nullptr || later.WaitForEnd(0);
+    }));
+    ASSERT_NE(laterMain, nullptr) << "the later start shows no main window";
+    EXPECT_TRUE(WaitUntil([&] { return NewIcons(iconsBefore_).size() == 1; }))
+        << NewIcons(iconsBefore_).size() << " new icons";
+    PostMessageW(laterMain, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(later.WaitForEnd(kPatienceMs));
 }
