@@ -20,8 +20,7 @@ class KeyReleaseWatch {
     // From now on Released() is false until the key goes up; at once true if it is up already,
     // or if the hook cannot be set (then every moment counts as after a release). The hook is
     // set anew each time: Windows 7 and later remove one that kept the system waiting longer
-    // than LowLevelHooksTimeout without telling its owner, and a hook at normal integrity hears
-    // nothing of keys that go to an elevated window.
+    // than LowLevelHooksTimeout without telling its owner.
     void Watch();
     // True when the key has gone up since the last Watch, or was never watched.
     bool Released();
