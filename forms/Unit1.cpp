@@ -125,9 +125,14 @@ void TForm1::WMHotKey(WPARAM, LPARAM lParam) {
         return;
     }
     // Wine 8 ignores MOD_NOREPEAT and sends the hot key again for each auto-repeat of a held
-    // F12; only a press after F12 went up toggles. Watched from before the toggle, so that a
-    // release while it runs counts.
-    if (!FHotKeyReleased.Released()) {
+    // F12; only a press after F12 went up toggles. The release can go unheard on Windows (the
+    // hook removed, an elevated window or the secure desktop has the keyboard), and every later
+    // hot key comes with F12 down: one later than the keyboard repeats is a new press all the
+    // same. Its time is the key's, not the moment this thread got to it. Watched from before
+    // the toggle, so that a release while it runs counts.
+    const bool released = FHotKeyReleased.Released();
+    if (!FHotKeyRepeats.IsNewPress(static_cast<std::uint32_t>(GetMessageTime()), released,
+                                   SystemKeyRepeatTiming())) {
         return;
     }
     FHotKeyReleased.Watch();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "desktop/win32_desktop.h"
+#include "inventory/hot_key_repeat.h"
 #include "inventory/toggle.h"
 #include "toolkit/check_tree.h"
 #include "toolkit/controls.h"
@@ -51,8 +52,9 @@ class TForm1 : public toolkit::TForm {
         [this](HWND window) { return FCloakedWindows.IsCloaked(window); }};
     desktop::UniqueGlobalAtom FHotKeyAtom;
     // F12 has gone up since the last hot key that toggled: a hot key before that is the
-    // keyboard's auto-repeat of the same press.
+    // keyboard's auto-repeat of the same press, unless it comes later than the keyboard repeats.
     toolkit::KeyReleaseWatch FHotKeyReleased{kHotKeyVirtualKey};
+    HotKeyRepeatFilter FHotKeyRepeats;
     // What the toggle asked of windows whose programs had not done it yet, and the windows hidden
     // with their owners; a "&Refresh" keeps the first and reads the second again.
     ToggleMemory FToggleMemory;

@@ -19,21 +19,60 @@ int ScaleForDpi(int value, UINT dpi) {
 
 namespace {
 
-// Where a window of this size, meant to be at `wanted`, goes: there if it lies inside the work
-// area of the monitor it would open on, else moved (not resized) into that work area, and to
-// its top left corner where it is larger.
-POINT PlaceInWorkArea(const RECT& wanted) {
+// The work area of the monitor that a window at `rect` would be on, if there is one.
+bool WorkAreaOf(const RECT& rect, RECT& work) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        return {wanted.left, wanted.top};
+    if (!GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return false;
     }
-    const RECT& work = monitor.rcWork;
+    work = monitor.rcWork;
+    return true;
+}
+
+// A window at `wanted` that is wider or taller than the work area of its monitor, shrunk on
+// that axis to the work area, never below `minimum`, and moved to the work area's start there;
+// on an axis where it fits it stays as it is. A window larger than the screen would have its
+// buttons off it.
+RECT ShrinkToWorkArea(const RECT& wanted, SIZE minimum) {
+    RECT work{};
+    if (!WorkAreaOf(wanted, work)) {
+        return wanted;
+    }
+    RECT shrunk = wanted;
+    const auto shrink = [](LONG& start, LONG& end, LONG least, LONG areaStart, LONG areaEnd) {
+        if (end - start > areaEnd - areaStart) {
+            start = areaStart;
+            end = areaStart + std::max(areaEnd - areaStart, least);
+        }
+    };
+    shrink(shrunk.left, shrunk.right, minimum.cx, work.left, work.right);
+    shrink(shrunk.top, shrunk.bottom, minimum.cy, work.top, work.bottom);
+    return shrunk;
+}
+
+// Where a window meant to be at `wanted` goes: there if it lies inside the work area of the
+// monitor it would open on, else shrunk to fit it (never below `minimum`) and moved into it, to
+// its top left corner where it is still larger.
+RECT PlaceInWorkArea(const RECT& wanted, SIZE minimum) {
+    const RECT shrunk = ShrinkToWorkArea(wanted, minimum);
+    RECT work{};
+    if (!WorkAreaOf(shrunk, work)) {
+        return shrunk;
+    }
     const auto fit = [](LONG start, LONG size, LONG areaStart, LONG areaEnd) {
         return std::max(areaStart, std::min(start, areaEnd - size));
     };
-    return {fit(wanted.left, wanted.right - wanted.left, work.left, work.right),
-            fit(wanted.top, wanted.bottom - wanted.top, work.top, work.bottom)};
+    const LONG width = shrunk.right - shrunk.left;
+    const LONG height = shrunk.bottom - shrunk.top;
+    const LONG left = fit(shrunk.left, width, work.left, work.right);
+    const LONG top = fit(shrunk.top, height, work.top, work.bottom);
+    return {left, top, left + width, top + height};
+}
+
+void SetWindowRect(HWND window, const RECT& rect) {
+    SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -125,6 +164,18 @@ RECT TForm::OuterRectFor(int clientWidth, int clientHeight) const {
                                static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)), dpi_);
 }
 
+SIZE TForm::MinimumSize(DWORD style, DWORD exStyle) const {
+    const RECT outer = WindowRectForClient(
+        NewerFunctions::OfThisWindows(), ScaleForDpi(settings_.minClientWidth, dpi_),
+        ScaleForDpi(settings_.minClientHeight, dpi_), style, exStyle, dpi_);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+SIZE TForm::MinimumSize() const {
+    return MinimumSize(static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
+                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+}
+
 void TForm::Create() {
     if (!settings_.createWindowOnFirstShow) {
         HandleNeeded();
@@ -167,29 +218,36 @@ void TForm::HandleNeeded() {
     const int clientWidth = ScaleForDpi(settings_.bounds.width, dpi_);
     const int clientHeight = ScaleForDpi(settings_.bounds.height, dpi_);
     const RECT outer = WindowRectForClient(newer, clientWidth, clientHeight, style, exStyle, dpi_);
+    const LONG frameWidth = outer.right - outer.left - clientWidth;
+    const LONG frameHeight = outer.bottom - outer.top - clientHeight;
     // A designed place is kept where the window fits the screen there; on a smaller screen the
     // window would reach under the task bar or past the bottom edge.
-    const POINT at = settings_.position == Position::poDesigned
-                         ? PlaceInWorkArea({settings_.bounds.left, settings_.bounds.top,
-                                            settings_.bounds.left + outer.right - outer.left,
-                                            settings_.bounds.top + outer.bottom - outer.top})
-                         : POINT{settings_.bounds.left, settings_.bounds.top};
-    CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style, at.x, at.y,
-                    outer.right - outer.left, outer.bottom - outer.top, application_.Handle(),
-                    nullptr, instance, this);
+    RECT at{settings_.bounds.left, settings_.bounds.top,
+            settings_.bounds.left + outer.right - outer.left,
+            settings_.bounds.top + outer.bottom - outer.top};
+    if (settings_.position == Position::poDesigned) {
+        at = PlaceInWorkArea(at, MinimumSize(style, exStyle));
+    }
+    CreateWindowExW(exStyle, Wide(settings_.className), Wide(settings_.caption), style, at.left,
+                    at.top, at.right - at.left, at.bottom - at.top, application_.Handle(), nullptr,
+                    instance, this);
     RECT client{};
     GetClientRect(Handle(), &client);
     const UINT dpi = DpiOfWindow(newer, Handle());
-    if (dpi != dpi_ || client.right != clientWidth || client.bottom != clientHeight) {
-        ApplyDpi(dpi);
+    if (dpi != dpi_ || client.right != at.right - at.left - frameWidth ||
+        client.bottom != at.bottom - at.top - frameHeight) {
+        // Sized anew for its monitor's DPI, in one move: it must still fit there.
+        UseDpi(dpi);
+        const RECT sized = OuterRectFor(ScaleForDpi(settings_.bounds.width, dpi_),
+                                        ScaleForDpi(settings_.bounds.height, dpi_));
+        RECT now{};
+        GetWindowRect(Handle(), &now);
+        RECT resized{now.left, now.top, now.left + sized.right - sized.left,
+                     now.top + sized.bottom - sized.top};
         if (settings_.position == Position::poDesigned) {
-            // Sized anew for its monitor's DPI: it must still fit there.
-            RECT now{};
-            GetWindowRect(Handle(), &now);
-            const POINT fitted = PlaceInWorkArea(now);
-            SetWindowPos(Handle(), nullptr, fitted.x, fitted.y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            resized = PlaceInWorkArea(resized, MinimumSize());
         }
+        SetWindowRect(Handle(), resized);
     }
     for (TControl* control : controls_) {
         control->CreateHandle();
@@ -215,14 +273,6 @@ void TForm::UseDpi(UINT dpi) {
                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                             Wide(settings_.fontFace)));
-}
-
-void TForm::ApplyDpi(UINT dpi) {
-    UseDpi(dpi);
-    const RECT outer = OuterRectFor(ScaleForDpi(settings_.bounds.width, dpi_),
-                                    ScaleForDpi(settings_.bounds.height, dpi_));
-    SetWindowPos(Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::LayoutControls() {
@@ -382,14 +432,15 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_DPICHANGED: {
-        dpi_ = HIWORD(wParam);
         // The controls draw with the old font until each is handed the new one.
         const desktop::UniqueGdiObject previousFont = std::move(font_);
-        ApplyDpi(dpi_);
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        UseDpi(HIWORD(wParam));
+        // Straight to the rectangle the system suggests, in one move, as Microsoft's guidance
+        // for per-monitor DPI asks: it keeps a window dragged between monitors under the
+        // pointer, where a place of the program's own could send it back to the monitor it came
+        // from. Only what is larger than that monitor's work area is shrunk to it.
+        SetWindowRect(Handle(),
+                      ShrinkToWorkArea(*reinterpret_cast<const RECT*>(lParam), MinimumSize()));
         for (TControl* control : controls_) {
             SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), TRUE);
             control->DpiChanged(dpi_);

@@ -158,11 +158,12 @@ class TForm {
     LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam);
     // Takes the DPI and makes the font for it.
     void UseDpi(UINT dpi);
-    // Takes the DPI and sizes the window for it.
-    void ApplyDpi(UINT dpi);
     void LayoutControls();
     TControl* ControlOf(HWND window) const;
     RECT OuterRectFor(int clientWidth, int clientHeight) const;
+    // The smallest window the user can size it to, at the current DPI.
+    SIZE MinimumSize(DWORD style, DWORD exStyle) const;
+    SIZE MinimumSize() const;
 
     TApplication& application_;
     FormSettings settings_;

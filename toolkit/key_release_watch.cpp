@@ -21,11 +21,10 @@ void KeyReleaseWatch::Stop() {
 
 void KeyReleaseWatch::Watch() {
     released_ = false;
+    Stop();
     watching_ = this;
-    if (!hook_) {
-        hook_.reset(SetWindowsHookExW(WH_KEYBOARD_LL, &KeyReleaseWatch::Hook,
-                                      GetModuleHandleW(nullptr), 0));
-    }
+    hook_.reset(
+        SetWindowsHookExW(WH_KEYBOARD_LL, &KeyReleaseWatch::Hook, GetModuleHandleW(nullptr), 0));
     // Read after the hook is in place: a release before it shows here, one after it the hook
     // hears.
     if (!hook_ || !IsDown()) {
@@ -61,6 +60,18 @@ LRESULT CALLBACK KeyReleaseWatch::Hook(int code, WPARAM wParam, LPARAM lParam) {
         released->Stop();
     }
     return result;
+}
+
+KeyRepeatTiming SystemKeyRepeatTiming() {
+    UINT delay = 1;
+    UINT speed = 31;
+    if (!SystemParametersInfoW(SPI_GETKEYBOARDDELAY, 0, &delay, 0)) {
+        delay = 1;
+    }
+    if (!SystemParametersInfoW(SPI_GETKEYBOARDSPEED, 0, &speed, 0)) {
+        speed = 31;
+    }
+    return KeyRepeatTimingOf(delay, speed);
 }
 
 } // namespace toolkit

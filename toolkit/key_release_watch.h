@@ -4,6 +4,7 @@
 #pragma once
 
 #include "desktop/win32_handles.h"
+#include "inventory/hot_key_repeat.h"
 
 #include <windows.h>
 
@@ -17,7 +18,9 @@ class KeyReleaseWatch {
     ~KeyReleaseWatch();
 
     // From now on Released() is false until the key goes up; at once true if it is up already,
-    // or if the hook cannot be set (then every moment counts as after a release).
+    // or if the hook cannot be set (then every moment counts as after a release). The hook is
+    // set anew each time: Windows 7 and later remove one that kept the system waiting longer
+    // than LowLevelHooksTimeout without telling its owner.
     void Watch();
     // True when the key has gone up since the last Watch, or was never watched.
     bool Released();
@@ -33,5 +36,9 @@ class KeyReleaseWatch {
     bool released_ = true;
     desktop::UniqueHook hook_; // only while the key is held
 };
+
+// The keyboard's auto-repeat timing as the user set it; the defaults of Windows where the
+// settings cannot be read.
+KeyRepeatTiming SystemKeyRepeatTiming();
 
 } // namespace toolkit

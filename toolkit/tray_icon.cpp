@@ -17,6 +17,13 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TRzTrayIconWindow";
 constexpr UINT kIconId = 1;
 constexpr UINT kIconMessage = WM_APP + 1;
+// A shell that refuses the icon as it announces a new task bar is still starting (or too busy
+// to answer in time); it takes icons a moment later. Five tries a second apart cover a shell
+// that settles in a few seconds, and keep a program that is in the notification area out of
+// reach no longer than a user would look for its icon before thinking it gone.
+constexpr UINT_PTR kAddAgainTimer = 1;
+constexpr UINT kAddAgainMs = 1000;
+constexpr int kAddAgainTries = 5;
 
 } // namespace
 
@@ -120,6 +127,34 @@ void TRzTrayIcon::RemoveIcon() {
     added_ = false;
 }
 
+bool TRzTrayIcon::InNotificationArea() const {
+    // Minimised with its task-bar button hidden: the icon is the only way back.
+    const TApplication& application = form_.Application();
+    return application.IsMinimized() && !IsWindowVisible(application.Handle());
+}
+
+void TRzTrayIcon::AddAgainLater() {
+    addTriesLeft_ = kAddAgainTries;
+    if (!SetTimer(window_.get(), kAddAgainTimer, kAddAgainMs, nullptr)) {
+        addTriesLeft_ = 0;
+        RestoreFromTray();
+    }
+}
+
+void TRzTrayIcon::AddAgain() {
+    enabled_ = AddIcon();
+    if (!enabled_ && --addTriesLeft_ > 0) {
+        return;
+    }
+    KillTimer(window_.get(), kAddAgainTimer);
+    addTriesLeft_ = 0;
+    // With neither an icon nor a task-bar button only a second start would reach the program:
+    // the window comes back instead, and minimising keeps the button from now on.
+    if (!enabled_ && InNotificationArea()) {
+        RestoreFromTray();
+    }
+}
+
 void TRzTrayIcon::SetHint(const std::u16string& hint) {
     hint_ = hint;
     if (added_) {
@@ -202,6 +237,10 @@ LRESULT TRzTrayIcon::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         return 0;
     }
+    if (message == WM_TIMER && wParam == kAddAgainTimer) {
+        AddAgain();
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -210,6 +249,13 @@ bool TRzTrayIcon::HandleBroadcast(UINT message, WPARAM wParam, LRESULT& result) 
         // Asked again even after a refusal: a program started before the task bar was ready
         // (at logon) is refused at first, and this is the shell saying it is ready now.
         enabled_ = AddIcon();
+        if (enabled_ && addTriesLeft_ > 0) {
+            KillTimer(window_.get(), kAddAgainTimer);
+            addTriesLeft_ = 0;
+        } else if (!enabled_ && (InNotificationArea() || addTriesLeft_ > 0)) {
+            // Refused while the program is hidden there: it would be out of reach.
+            AddAgainLater();
+        }
         result = 0;
         return true;
     }

@@ -1,6 +1,8 @@
 // The notification-area icon: added while its form is created, hides the program there when it
 // is minimised, brings it back on a left double-click, opens its menu when the right button is
-// released, comes back whenever the task bar is re-created, and is removed with its form.
+// released, comes back whenever the task bar is re-created, and is removed with its form. A
+// task bar that refuses it while the program is hidden there is asked again for a few seconds;
+// then the program comes back to the screen.
 #pragma once
 
 #include "desktop/win32_handles.h"
@@ -55,6 +57,9 @@ class TRzTrayIcon {
     NOTIFYICONDATAW IconData(UINT flags) const;
     bool AddIcon();
     void RemoveIcon();
+    bool InNotificationArea() const;
+    void AddAgainLater();
+    void AddAgain();
     void MinimizeApp();
     void RestoreApp();
     void OpenMenu();
@@ -75,6 +80,7 @@ class TRzTrayIcon {
     bool hideOnMinimize_ = true;
     bool added_ = false;
     bool restoring_ = false;
+    int addTriesLeft_ = 0; // while the icon's window has its timer to add the icon again
 };
 
 } // namespace toolkit

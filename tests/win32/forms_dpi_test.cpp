@@ -3,7 +3,10 @@
 // it: the window must take that rectangle, and the controls, their font and the list's indent
 // must follow the new scale. CTest runs it on screens of 96 and 120 DPI (EXPECTED_DPI), each
 // with the functions of this Windows and once more as Windows 7 SP1 without them
-// (WITHOUT_NEWER_FUNCTIONS), where the form reads the DPI and its frame the older way.
+// (WITHOUT_NEWER_FUNCTIONS), where the form reads the DPI and its frame the older way. A DPI
+// change moves and sizes the window once, straight to the suggested rectangle, which is shrunk
+// only where it is larger than the monitor's work area; the form opens inside the work area of
+// a screen too small for it, at 240 DPI (250 %) and on a 640 x 480 screen.
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "tests/win32/support/wait.h"
@@ -18,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using testing_support::ClientSize;
 using testing_support::WaitUntil;
@@ -86,6 +91,85 @@ SIZE TextExtent(HWND control) {
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     return size;
+}
+
+Box BoxOf(const RECT& rect) {
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+Box WindowBox(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return BoxOf(rect);
+}
+
+RECT WorkAreaOf(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+// Every place and size the window takes while it is watched, one for each
+// WM_WINDOWPOSCHANGED that changed either.
+class RectChanges {
+  public:
+    explicit RectChanges(HWND window) : window_(window), last_(WindowBox(window)) {
+        SetWindowSubclass(window_, &RectChanges::Proc, kId, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~RectChanges() { RemoveWindowSubclass(window_, &RectChanges::Proc, kId); }
+    RectChanges(const RectChanges&) = delete;
+    RectChanges& operator=(const RectChanges&) = delete;
+
+    const std::vector<Box>& Taken() const { return taken_; }
+    int SizeChanges() const { return sizeChanges_; }
+
+  private:
+    static constexpr UINT_PTR kId = 1;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR self) {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (message == WM_WINDOWPOSCHANGED) {
+            reinterpret_cast<RectChanges*>(self)->Seen(WindowBox(window));
+        }
+        return result;
+    }
+    void Seen(const Box& now) {
+        if (now == last_) {
+            return;
+        }
+        if (now.width != last_.width || now.height != last_.height) {
+            ++sizeChanges_;
+        }
+        taken_.push_back(now);
+        last_ = now;
+    }
+
+    HWND window_;
+    Box last_;
+    std::vector<Box> taken_;
+    int sizeChanges_ = 0;
+};
+
+// Where the window went while it handled a DPI change with this suggested rectangle.
+struct Moves {
+    std::vector<Box> taken;
+    int sizeChanges;
+};
+
+Moves ChangeDpi(HWND window, UINT dpi, RECT suggested) {
+    const RectChanges changes(window);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    return {changes.Taken(), changes.SizeChanges()};
+}
+
+std::string Listed(const std::vector<Box>& boxes) {
+    std::string listed;
+    for (const Box& box : boxes) {
+        listed += std::to_string(box.left) + "," + std::to_string(box.top) + " " +
+                  std::to_string(box.width) + " x " + std::to_string(box.height) + "\n";
+    }
+    return listed;
 }
 
 bool Overlap(const Box& a, const Box& b) {
@@ -201,7 +285,49 @@ class FormsDpiTest : public testing::Test {
 
 bool FormsDpiTest::hidden_ = false;
 
+// The main form's least client area at 96 DPI: four buttons and a few rows of the list.
+constexpr SIZE kLeastClient{8 + 4 * 75 + 3 * 5 + 8, 8 + 80 + 48};
+
 } // namespace
+
+// Before any DPI change: where its designed size fits the work area of its screen on an axis,
+// the window has that size there and lies inside the work area; where it does not, it fills the
+// work area on that axis, or is as small as its controls allow if that is larger still. At
+// 250 % the designed 591 x 473 is 1478 x 1183, more than the session's 1280 x 1024 screen; the
+// form's height is more than a 640 x 480 screen's at 96 DPI.
+TEST_F(FormsDpiTest, TheMainFormOpensInsideTheWorkAreaOfItsScreen) {
+    const HWND main = Form1->Handle();
+    // Read where the form put its window, before this thread handles the window manager's
+    // answer to the first showing: openbox moves a window as tall as the screen up by its
+    // border's pixel.
+    const Box window = WindowBox(main);
+    const SIZE client = ClientSize(main);
+    const RECT frame = FrameOf(main);
+    const RECT work = WorkAreaOf(main);
+    const UINT dpi = ExpectedDpi();
+    ASSERT_EQ(Form1->Dpi(), dpi);
+    const struct Axis {
+        const char* name;
+        LONG start, size, clientSize, frame, designed, least, workStart, workSize;
+    } axes[] = {{"width", window.left, window.width, client.cx, frame.left + frame.right,
+                 toolkit::ScaleForDpi(591, dpi), toolkit::ScaleForDpi(kLeastClient.cx, dpi),
+                 work.left, work.right - work.left},
+                {"height", window.top, window.height, client.cy, frame.top + frame.bottom,
+                 toolkit::ScaleForDpi(473, dpi), toolkit::ScaleForDpi(kLeastClient.cy, dpi),
+                 work.top, work.bottom - work.top}};
+    for (const Axis& axis : axes) {
+        SCOPED_TRACE(axis.name);
+        if (axis.frame + axis.designed <= axis.workSize) {
+            EXPECT_EQ(axis.clientSize, axis.designed);
+            EXPECT_GE(axis.start, axis.workStart);
+            EXPECT_LE(axis.start + axis.size, axis.workStart + axis.workSize);
+        } else {
+            EXPECT_EQ(axis.start, axis.workStart);
+            EXPECT_EQ(axis.size, std::max(axis.workSize, axis.frame + axis.least));
+            EXPECT_GE(axis.clientSize, axis.least) << "smaller than its controls allow";
+        }
+    }
+}
 
 TEST_F(FormsDpiTest, TheFormTakesTheSuggestedRectangleAndScalesItsControls) {
     const HWND main = Form1->Handle();
@@ -388,4 +514,68 @@ TEST_F(FormsDpiTest, TheMainFormCannotBeMadeTooSmallForItsControls) {
             << BoxInParent(tree).height;
     }
     Form1->RzCheckTree1.Clear();
+}
+
+// A DPI change moves and sizes the window once, to the suggested rectangle as it is: here one of
+// a size the user chose, not the designed one, and then back to the start.
+TEST_F(FormsDpiTest, ADpiChangeTakesTheSuggestedRectangleInOneMove) {
+    const HWND main = Form1->Handle();
+    ASSERT_TRUE(WaitUntilSteady(main));
+    const RECT frame = FrameOf(main);
+    RECT start{};
+    GetWindowRect(main, &start);
+    const UINT systemDpi = ExpectedDpi();
+    struct Case {
+        UINT dpi;
+        RECT suggested;
+    };
+    const Case cases[] = {
+        {144, {40, 30, 40 + frame.left + 960 + frame.right, 30 + frame.top + 760 + frame.bottom}},
+        {systemDpi, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " DPI");
+        const Moves moves = ChangeDpi(main, c.dpi, c.suggested);
+        EXPECT_EQ(moves.taken.size(), 1u) << "the window went to:\n" << Listed(moves.taken);
+        EXPECT_EQ(moves.sizeChanges, 1);
+        EXPECT_EQ(WindowBox(main), BoxOf(c.suggested));
+        EXPECT_EQ(Form1->Dpi(), c.dpi);
+    }
+}
+
+// A suggested rectangle larger than the work area of its monitor is shrunk to it, in the same
+// one move, but never below the smallest size the controls allow: at 250 % the designed size is
+// larger than the screen both ways; at 500 % even the least width is.
+TEST_F(FormsDpiTest, ADpiChangeToARectangleLargerThanTheWorkAreaShrinksItThere) {
+    const HWND main = Form1->Handle();
+    ASSERT_TRUE(WaitUntilSteady(main));
+    const RECT frame = FrameOf(main);
+    RECT start{};
+    GetWindowRect(main, &start);
+    const RECT work = WorkAreaOf(main);
+    const Box workBox = BoxOf(work);
+    for (const UINT dpi : {240u, 480u}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const auto scaled = [dpi](int length) { return toolkit::ScaleForDpi(length, dpi); };
+        RECT suggested{start.left, start.top, start.left + frame.left + scaled(591) + frame.right,
+                       start.top + frame.top + scaled(473) + frame.bottom};
+        ASSERT_GT(suggested.right - suggested.left, workBox.width);
+        ASSERT_GT(suggested.bottom - suggested.top, workBox.height);
+        const Moves moves = ChangeDpi(main, dpi, suggested);
+        EXPECT_EQ(moves.taken.size(), 1u) << "the window went to:\n" << Listed(moves.taken);
+        const Box window = WindowBox(main);
+        const SIZE client = ClientSize(main);
+        EXPECT_EQ(window.left, workBox.left);
+        EXPECT_EQ(window.top, workBox.top);
+        EXPECT_EQ(window.height, workBox.height);
+        EXPECT_GE(client.cy, scaled(kLeastClient.cy));
+        if (frame.left + scaled(kLeastClient.cx) + frame.right <= workBox.width) {
+            EXPECT_EQ(window.width, workBox.width);
+        } else {
+            EXPECT_GE(client.cx, scaled(kLeastClient.cx)) << "smaller than its controls allow";
+        }
+    }
+    // Back as it was.
+    ChangeDpi(main, ExpectedDpi(), start);
+    EXPECT_EQ(WindowBox(main), BoxOf(start));
 }

@@ -4,8 +4,10 @@
 // the icon's window are real windows under Wine. The icon then turns itself off: minimising
 // keeps the task-bar button, so the program can be restored from there; RestoreFromTray only
 // restores the application; nothing is shown. A later re-created task bar is asked for the icon
-// again, and once it takes it, the icon is on as before. And the windows that hear the shell let
-// its messages through the filter that shields a program run as administrator.
+// again, and once it takes it, the icon is on as before. A task bar that refuses the icon while
+// the program is hidden in the notification area is asked again over the next seconds, and if
+// it keeps refusing, the program comes back to the screen. And the windows that hear the shell
+// let its messages through the filter that shields a program run as administrator.
 // The application object is one per process: CTest runs each test in a process of its own.
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
@@ -47,6 +49,10 @@ class StandInShell {
             if (refusing_ || holds_) {
                 return FALSE;
             }
+            if (addsToRefuse_ > 0) {
+                --addsToRefuse_;
+                return FALSE;
+            }
             holds_ = true;
             return TRUE;
         case NIM_MODIFY:
@@ -61,12 +67,18 @@ class StandInShell {
     }
 
     void SetRefusing(bool refusing) { refusing_ = refusing; }
+    // Refuses the next adds, as a shell that is still starting, then takes the icon.
+    void RefuseAdds(int count) { addsToRefuse_ = count; }
     // As a shell that started again: the icons of the one before are gone.
     void Restart() { holds_ = false; }
     bool Holds() const { return holds_; }
     std::size_t RequestCount() const { return requests_.size(); }
     std::vector<DWORD> RequestsSince(std::size_t first) const {
         return {requests_.begin() + static_cast<std::ptrdiff_t>(first), requests_.end()};
+    }
+    std::ptrdiff_t AddsSince(std::size_t first) const {
+        const std::vector<DWORD> since = RequestsSince(first);
+        return std::count(since.begin(), since.end(), static_cast<DWORD>(NIM_ADD));
     }
 
     // What the shell sends the icon's window on a left double-click on the icon.
@@ -79,6 +91,7 @@ class StandInShell {
   private:
     std::vector<DWORD> requests_;
     bool refusing_ = false;
+    int addsToRefuse_ = 0;
     bool holds_ = false;
     HWND iconWindow_ = nullptr;
     UINT iconId_ = 0;
@@ -251,6 +264,14 @@ class TrayIconRefusedTest : public testing::Test {
     void Minimise() const {
         // What the minimise box of the main window sends.
         SendMessageW(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+
+    // Minimised into the notification area: neither the window nor the task-bar button shows.
+    void MinimiseToTheNotificationArea() const {
+        Minimise();
+        EXPECT_TRUE(IsIconic(ApplicationWindow()));
+        EXPECT_FALSE(Visible(ApplicationWindow())) << "the task-bar button stayed";
+        EXPECT_FALSE(Visible(main_));
     }
 
     void TaskbarCreated() const {
@@ -426,4 +447,65 @@ TEST_F(TrayIconRefusedTest, TheShellsMessagesAreLetThroughToTheWindowsThatReceiv
     form->Shell.SetRefusing(false);
     TaskbarCreated();
     EXPECT_TRUE(form->Shell.Holds());
+}
+
+// The shell restarted while the program was hidden in the notification area, and refuses the
+// icon at first, as one that is still starting does: the icon is asked for again until the shell
+// takes it, and the program stays where it was. Once the icon is back, nothing more is asked.
+TEST_F(TrayIconRefusedTest, InTheNotificationAreaTheIconIsAskedForAgainUntilTheShellTakesIt) {
+    ASSERT_TRUE(shown_.Watching());
+    IconForm<AtStart::Accepted>* form = Start<AtStart::Accepted>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Shell.Holds());
+    MinimiseToTheNotificationArea();
+    // Refused once, and as many times as the icon is asked again before the program gives up.
+    for (const int refusals : {1, 5}) {
+        SCOPED_TRACE(std::to_string(refusals) + " refusals");
+        const std::size_t before = form->Shell.RequestCount();
+        form->Shell.Restart();
+        form->Shell.RefuseAdds(refusals);
+        TaskbarCreated();
+        EXPECT_TRUE(WaitUntil([&] { return form->Shell.Holds(); }, 15000))
+            << "the icon was asked for " << form->Shell.AddsSince(before) << " times";
+        EXPECT_EQ(form->Shell.AddsSince(before), refusals + 1);
+        EXPECT_TRUE(form->Icon.Enabled());
+        EXPECT_TRUE(IsIconic(ApplicationWindow()));
+        EXPECT_FALSE(Visible(ApplicationWindow())) << "the task-bar button came back";
+        EXPECT_FALSE(Visible(main_));
+        ExpectNothingShown();
+        const std::size_t taken = form->Shell.RequestCount();
+        // Longer than the program waits between two tries.
+        WaitUntil([] { return false; }, 2500);
+        EXPECT_EQ(form->Shell.RequestsSince(taken), std::vector<DWORD>{})
+            << "the shell was asked again after it took the icon";
+    }
+    // The icon it got back leads to the program.
+    form->Shell.DoubleClickOnTheIcon();
+    EXPECT_TRUE(Visible(ApplicationWindow()));
+    EXPECT_TRUE(Visible(main_));
+}
+
+// A shell that goes on refusing while the program is hidden in the notification area: after a
+// few tries over some seconds, the program comes back to the screen with its task-bar button,
+// and the icon is off, as when the shell refuses it while the program shows.
+TEST_F(TrayIconRefusedTest, InTheNotificationAreaAndRefusedForGoodTheProgramComesBack) {
+    ASSERT_TRUE(shown_.Watching());
+    IconForm<AtStart::Accepted>* form = Start<AtStart::Accepted>();
+    ASSERT_NE(form, nullptr);
+    MinimiseToTheNotificationArea();
+    const std::size_t before = form->Shell.RequestCount();
+    form->Shell.Restart();
+    form->Shell.SetRefusing(true);
+    const ULONGLONG refused = GetTickCount64();
+    TaskbarCreated();
+    EXPECT_FALSE(Visible(ApplicationWindow())) << "back at the first refusal";
+    EXPECT_TRUE(WaitUntil([&] { return Visible(ApplicationWindow()) && Visible(main_); }, 20000))
+        << "still out of reach after " << form->Shell.AddsSince(before) << " refusals";
+    const ULONGLONG back = GetTickCount64();
+    EXPECT_GE(back - refused, 2000u) << "the shell had no time to get ready";
+    EXPECT_GT(form->Shell.AddsSince(before), 2) << "the icon was not asked for again";
+    EXPECT_FALSE(IsIconic(ApplicationWindow()));
+    ExpectNothingShown();
+    ExpectTheIconOff(*form);
+    ExpectTheIconBackWithTheTaskBar(*form);
 }
