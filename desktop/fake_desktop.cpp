@@ -234,6 +234,26 @@ std::chrono::microseconds FakeDesktop::AnswerTime(ThreadId thread) const {
     return answer;
 }
 
+std::chrono::microseconds FakeDesktop::RequestAnswerTime(ThreadId thread) const {
+    const auto inside = insideHideUntil_.find(thread);
+    const std::chrono::microseconds answer = AnswerTime(thread);
+    return inside == insideHideUntil_.end() ? answer : std::max(answer, inside->second);
+}
+
+std::optional<std::chrono::microseconds>
+FakeDesktop::HideHeldUntil(const FakeWindow& window, std::chrono::microseconds answer) const {
+    if (!hideWaitsOnOwned_) {
+        return std::nullopt;
+    }
+    std::chrono::microseconds until = answer;
+    for (const FakeWindow& owned : windows_) {
+        if (owned.owner == window.id && owned.visible && owned.thread != window.thread) {
+            until = std::max(until, AnswerTime(owned.thread));
+        }
+    }
+    return until > answer ? std::optional(until) : std::nullopt;
+}
+
 void FakeDesktop::Enqueue(FakeWindow& window, std::chrono::microseconds answer, bool visible) {
     // A hung program with nothing on its way keeps the request until it recovers; anything
     // else waits behind what is already on its way, and joins the hung queue when it falls due.
@@ -398,7 +418,7 @@ bool FakeDesktop::SetVisible(WindowId window, bool visible) {
     if (!w) {
         return false;
     }
-    const std::chrono::microseconds answer = AnswerTime(w->thread);
+    const std::chrono::microseconds answer = RequestAnswerTime(w->thread);
     // Queued behind what the thread had on its way before; the call waits for it, up to the
     // limit, and leaves it queued after that.
     Enqueue(*w, answer, visible);
@@ -424,7 +444,17 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
     if (!w) {
         return;
     }
-    const std::chrono::microseconds answer = AnswerTime(w->thread);
+    const std::chrono::microseconds answer = RequestAnswerTime(w->thread);
+    if (const auto held = visible ? std::nullopt : HideHeldUntil(*w, answer)) {
+        // Begun when the thread gets to it, ended when the owned windows' threads answer.
+        insideHideUntil_[w->thread] = *held;
+        At(*held, [this, window] {
+            if (FakeWindow* hidden = Find(window)) {
+                Apply(*hidden, false);
+            }
+        });
+        return;
+    }
     if (answer > now_ || IsThreadHung(w->thread)) {
         Enqueue(*w, answer, visible);
         return;

@@ -13,6 +13,7 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ class FakeDesktop : public Desktop {
         SetThreadResponseDelay(MainThread(id), delay);
     }
     void SetThreadResponseDelay(ThreadId thread, std::chrono::microseconds delay);
+    // As Wine's window system does: a hide of a window waits, inside the thread that serves it,
+    // until the threads of the visible windows it owns have answered; that thread still answers
+    // probes meanwhile, but gets to later requests only after the hide.
+    void SetHideWaitsOnOwnedWindows(bool waits) { hideWaitsOnOwned_ = waits; }
     void SetCloaked(WindowId window, bool cloaked);
     // Moves the window to the top of the z-order, as the system does with a window it activates.
     void Raise(WindowId window);
@@ -162,6 +167,12 @@ class FakeDesktop : public Desktop {
     // When the thread gets to a message sent now: after its delay, and after every request it
     // has on its way (one thread's messages are processed in the order they were sent).
     std::chrono::microseconds AnswerTime(ThreadId thread) const;
+    // When the thread gets to a request sent now: as to a message, and not before a hide it is
+    // inside of.
+    std::chrono::microseconds RequestAnswerTime(ThreadId thread) const;
+    // A hide that waits on the threads of the windows it owns: when it can end, if later.
+    std::optional<std::chrono::microseconds> HideHeldUntil(const FakeWindow& window,
+                                                           std::chrono::microseconds answer) const;
     void Enqueue(FakeWindow& window, std::chrono::microseconds answer, bool visible);
     void Apply(FakeWindow& window, bool visible);
     // Moves time forward, running scheduled events and late answers in the order they fall due.
@@ -179,6 +190,7 @@ class FakeDesktop : public Desktop {
     std::vector<WindowId> shownWindows_; // shown since the last delivery, while watched
     std::vector<VisibilityRequest> requests_;
     std::map<ThreadId, std::chrono::microseconds> responseDelays_;
+    std::map<ThreadId, std::chrono::microseconds> insideHideUntil_;
     std::vector<ScheduledEvent> scheduled_;
     std::chrono::microseconds now_{};
     std::chrono::microseconds pauseLength_{1000};
@@ -188,6 +200,7 @@ class FakeDesktop : public Desktop {
     ThreadId nextThread_ = 0x40000000;
     bool snapshotFails_ = false;
     bool watchingShown_ = false;
+    bool hideWaitsOnOwned_ = false;
     std::size_t calls_ = 0;
     std::size_t blockingCallsOnHung_ = 0;
 };

@@ -1312,16 +1312,22 @@ TEST(ToggleTickedWindows, TwoPressesOnABusyProgramLeaveItsWindowAndDialogAsAsked
         bool wholeProgramBusy; // else only the dialog's thread
         int presses;
         std::string settled;
+        bool hideWaitsOnOwned = false; // as Wine's: the main thread answers probes meanwhile
     };
     const Case cases[] = {
         {"hide and show while the program is busy", false, true, 2, "vv"},
         {"hide, show and hide while the program is busy", false, true, 3, "hh"},
         {"hide and show while the dialog's thread is busy", true, false, 2, "vv"},
         {"hide and show while a program with two threads is busy", true, true, 2, "vv"},
+        {"hide and show while the dialog's thread is busy, the window's hide waiting on it", true,
+         false, 2, "vv", true},
+        {"hide, show and hide while the window's hide waits on the dialog's thread", true, false, 3,
+         "hh", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModalDesk m(c.dialogOnItsOwnThread);
+        m.desk.SetHideWaitsOnOwnedWindows(c.hideWaitsOnOwned);
         m.desk.SetThreadResponseDelay(m.dialogThread, milliseconds(2000));
         if (c.wholeProgramBusy) {
             m.desk.SetResponseDelay(10, milliseconds(2000));
