@@ -599,8 +599,7 @@ void ReturnWindowsHiddenWith(desktop::Desktop& desktop, ToggleMemory& memory, Wi
         return;
     }
     ReturnToShownOwners(desktop, memory, [&](WindowId owner) {
-        return owner == shown &&
-               Decide(desktop, memory.inFlight, owner, desktop.IsVisible(owner)).visible;
+        return owner == shown && OnScreen(desktop, memory.inFlight, {}, owner);
     });
     desktop.WatchShownWindows(!memory.hiddenWithOwner.empty());
 }

@@ -48,6 +48,16 @@ void ScanProcessWindowsLike(FakeDesktop& desk, ToggleMemory& memory) {
     ScanProcessWindows(desk, list, u"C:\\Tools\\Project1.exe", memory);
 }
 
+// A list of these windows, each ticked.
+TreeItemList TickedList(const std::vector<WindowId>& windows) {
+    TreeItemList list;
+    for (WindowId window : windows) {
+        list.AddObject(u"entry", window);
+        list.SetState(list.Count() - 1, State::csChecked);
+    }
+    return list;
+}
+
 // One program per window, so that a hung program stalls only its own window.
 struct ToggleDesk {
     FakeDesktop desk;
@@ -821,14 +831,7 @@ struct EditorDesk {
     }
 
     // A fresh list of these windows, each ticked.
-    TreeItemList Ticked(const std::vector<WindowId>& windows) const {
-        TreeItemList list;
-        for (WindowId window : windows) {
-            list.AddObject(u"entry", window);
-            list.SetState(list.Count() - 1, State::csChecked);
-        }
-        return list;
-    }
+    TreeItemList Ticked(const std::vector<WindowId>& windows) const { return TickedList(windows); }
 };
 
 } // namespace
@@ -922,9 +925,7 @@ TEST(ToggleTickedWindows, WindowsThatOwnEachOtherAreLeftAsTheyAre) {
             desk.SetMark(first, desktop::HiddenMark::withOwner);
             desk.SetMark(next, desktop::HiddenMark::withOwner);
         }
-        TreeItemList list;
-        list.AddObject(u"main", main);
-        list.SetState(0, State::csChecked);
+        const TreeItemList list = TickedList({main});
         ToggleMemory memory;
 
         ToggleTickedWindows(desk, list, memory);
@@ -1184,7 +1185,6 @@ TEST(ToggleTickedWindows, DialogsHiddenWithTheirWindowComeBackWhenItsProgramShow
 
         e.desk.ChangeByItsProgram(e.main, true);
         const std::size_t firstReturn = e.desk.Requests().size();
-        TreeItemList list;
         ToggleMemory newRun;
         switch (c.then) {
         case Then::kReport:
@@ -1290,8 +1290,7 @@ struct ModalDesk {
         dialogThread = dialogOnItsOwnThread ? desk.AddThread(10) : FakeDesktop::MainThread(10);
         main = desk.AddWindow(10, u"Editor");
         dialog = desk.AddWindow(10, u"Saving", true, main, dialogThread);
-        list.AddObject(u"editor", main);
-        list.SetState(0, State::csChecked);
+        list = TickedList({main});
     }
 
     std::string Visibility() const {
@@ -1372,9 +1371,7 @@ TEST(ToggleTickedWindows, DialogsComeBackInTheOrderTheyStoodWhenHidden) {
         const WindowId font = desk.AddWindow(10, u"Font", true, main);
         desk.Raise(find);
         desk.Raise(font);
-        TreeItemList list;
-        list.AddObject(u"wordpad", main);
-        list.SetState(0, State::csChecked);
+        const TreeItemList list = TickedList({main});
         ToggleMemory memory;
         ToggleTickedWindows(desk, list, memory);
         desk.AdvanceBy(milliseconds(100));
