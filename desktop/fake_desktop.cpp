@@ -198,11 +198,17 @@ void FakeDesktop::SetThreadHung(ThreadId thread, bool hung) {
         hung_.push_back(thread);
         return;
     }
-    // The thread processes messages again: queued requests run in order.
+    // The thread processes messages again: queued requests run in order, after the messages
+    // sent meanwhile where they were posted.
+    const std::chrono::microseconds lag = PostedLag(thread);
     for (FakeWindow& window : windows_) {
         if (window.thread == thread) {
             for (bool visible : window.queuedVisibility) {
-                Apply(window, visible);
+                if (lag.count() > 0) {
+                    window.delayedVisibility.emplace_back(now_ + lag, visible);
+                } else {
+                    Apply(window, visible);
+                }
             }
             window.queuedVisibility.clear();
         }
@@ -224,11 +230,18 @@ std::chrono::microseconds FakeDesktop::ResponseDelay(ThreadId thread) const {
     return found == responseDelays_.end() ? std::chrono::microseconds{} : found->second;
 }
 
+std::chrono::microseconds FakeDesktop::PostedLag(ThreadId thread) const {
+    const auto found = postedLags_.find(thread);
+    return found == postedLags_.end() ? std::chrono::microseconds{} : found->second;
+}
+
 std::chrono::microseconds FakeDesktop::AnswerTime(ThreadId thread) const {
     std::chrono::microseconds answer = now_ + ResponseDelay(thread);
+    // Every request on its way was posted: a sent message overtakes it by the lag.
+    const std::chrono::microseconds lag = PostedLag(thread);
     for (const FakeWindow& window : windows_) {
         if (window.thread == thread && !window.delayedVisibility.empty()) {
-            answer = std::max(answer, window.delayedVisibility.back().first);
+            answer = std::max(answer, window.delayedVisibility.back().first - lag);
         }
     }
     return answer;
@@ -418,7 +431,7 @@ bool FakeDesktop::SetVisible(WindowId window, bool visible) {
     if (!w) {
         return false;
     }
-    const std::chrono::microseconds answer = RequestAnswerTime(w->thread);
+    const std::chrono::microseconds answer = RequestAnswerTime(w->thread) + PostedLag(w->thread);
     // Queued behind what the thread had on its way before; the call waits for it, up to the
     // limit, and leaves it queued after that.
     Enqueue(*w, answer, visible);
@@ -444,7 +457,7 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
     if (!w) {
         return;
     }
-    const std::chrono::microseconds answer = RequestAnswerTime(w->thread);
+    const std::chrono::microseconds answer = RequestAnswerTime(w->thread) + PostedLag(w->thread);
     if (const auto held = visible ? std::nullopt : HideHeldUntil(*w, answer)) {
         // Begun when the thread gets to it, ended when the owned windows' threads answer.
         insideHideUntil_[w->thread] = *held;

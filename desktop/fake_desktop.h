@@ -91,6 +91,11 @@ class FakeDesktop : public Desktop {
         SetThreadResponseDelay(MainThread(id), delay);
     }
     void SetThreadResponseDelay(ThreadId thread, std::chrono::microseconds delay);
+    // As Microsoft documents an asynchronous show on Windows: the change is posted, and the thread
+    // gets to messages sent to it before those posted, so it makes the change this long after it
+    // has answered a message sent at the same moment; a probe does not wait for it. (Wine orders
+    // the two as they came: no lag.)
+    void SetPostedLag(ThreadId thread, std::chrono::microseconds lag) { postedLags_[thread] = lag; }
     // As Wine's window system does: a hide of a window waits, inside the thread that serves it,
     // until the threads of the visible windows it owns have answered; that thread still answers
     // probes meanwhile, but gets to later requests only after the hide.
@@ -164,6 +169,7 @@ class FakeDesktop : public Desktop {
     FakeWindow* Find(WindowId window);
     void Reindex();
     std::chrono::microseconds ResponseDelay(ThreadId thread) const;
+    std::chrono::microseconds PostedLag(ThreadId thread) const;
     // When the thread gets to a message sent now: after its delay, and after every request it
     // has on its way (one thread's messages are processed in the order they were sent).
     std::chrono::microseconds AnswerTime(ThreadId thread) const;
@@ -190,6 +196,7 @@ class FakeDesktop : public Desktop {
     std::vector<WindowId> shownWindows_; // shown since the last delivery, while watched
     std::vector<VisibilityRequest> requests_;
     std::map<ThreadId, std::chrono::microseconds> responseDelays_;
+    std::map<ThreadId, std::chrono::microseconds> postedLags_;
     std::map<ThreadId, std::chrono::microseconds> insideHideUntil_;
     std::vector<ScheduledEvent> scheduled_;
     std::chrono::microseconds now_{};

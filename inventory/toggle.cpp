@@ -49,6 +49,18 @@ struct Decision {
     bool stalled = false;
 };
 
+// True once the window reports the state, false when it has not within kRequestSettleLimit.
+bool SettlesAs(desktop::Desktop& desktop, WindowId window, bool visible) {
+    const auto deadline = desktop.Now() + kRequestSettleLimit;
+    while (desktop.IsVisible(window) != visible) {
+        if (desktop.Now() >= deadline) {
+            return false;
+        }
+        desktop.Pause();
+    }
+    return true;
+}
+
 // `reported` is what the window reports now.
 Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window,
                 bool reported) {
@@ -57,12 +69,18 @@ Decision Decide(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId 
         inFlight.Forget(window);
         return {window, reported, false};
     }
-    // Still on its way, or overtaken by a change made since. A program that answers the probe
-    // has done what it was asked before it (one thread's requests reach it in order), so the
-    // window's report, read again, is true. A closed window has nothing on its way.
+    // Still on its way, or overtaken by a change made since. A probe's answer alone proves
+    // neither: Windows posts the change, and a thread handles the messages sent to it (the probe)
+    // before those posted. A thread that answers goes on to the posted ones at once, so the window
+    // reaches the state asked soon after, unless something overtook the request; a thread that
+    // answers a second probe after that spell has been back to its queue since. A closed window
+    // has nothing on its way.
     if (desktop.IsResponding(window)) {
-        inFlight.Forget(window);
-        return {window, desktop.IsVisible(window), false};
+        if (SettlesAs(desktop, window, *asked) || desktop.IsResponding(window)) {
+            inFlight.Forget(window);
+            return {window, desktop.IsVisible(window), false};
+        }
+        return {window, *asked, true};
     }
     if (desktop.WindowProcessId(window) == 0) {
         inFlight.Forget(window);
@@ -246,8 +264,8 @@ void HideOwnedWindows(desktop::Desktop& desktop, ToggleMemory& memory,
 // system's order (topmost first), each with the window being shown whose show brings it back for
 // its owner. A window being shown itself is left to its own entry, and the windows it owns come
 // back with it. Only the windows hidden when the press began are asked for their mark: those
-// hidden, and those that an earlier press of this run hid with their owner whose programs have
-// not got to it yet (judging one probes its program). The press hides none that it shows, and
+// hidden, and those remembered as hidden with their owner whose programs had not got to it when
+// the walk read them. The press hides none that it shows, and
 // leaves the windows it has just hidden to their programs.
 std::vector<HiddenWithOwner>
 OwnedWindowsToShow(desktop::Desktop& desktop, ToggleMemory& memory,
@@ -260,9 +278,10 @@ OwnedWindowsToShow(desktop::Desktop& desktop, ToggleMemory& memory,
         if (showing.count(window) != 0 || hiddenByThisPress.count(window) != 0) {
             continue;
         }
-        if (visible && (memory.inFlight.Asked(window) != false ||
-                        FindHidden(memory, window) == memory.hiddenWithOwner.end() ||
-                        Decide(desktop, memory.inFlight, window, visible).visible)) {
+        // One the walk read on the screen counts only if this press has judged it hidden since
+        // (ForgetShownAndClosed keeps only those): its program may have got to its hide after
+        // the walk.
+        if (visible && FindHidden(memory, window) == memory.hiddenWithOwner.end()) {
             continue;
         }
         const desktop::WindowMark mark = desktop.Mark(window);
@@ -492,13 +511,28 @@ void ReturnToShownOwners(desktop::Desktop& desktop, ToggleMemory& memory,
     }
 }
 
+// The mark is the record that the toggle asked to hide the window, in this run or an earlier
+// one: a marked window found on the screen with no request on record is judged as a hide still on
+// its way is. So a new run keeps the mark of a window whose busy program has not got to the hide
+// yet, and the presses that follow take the window as hidden until the program answers.
+Decision DecideMarked(desktop::Desktop& desktop, RequestsInFlight& inFlight, WindowId window,
+                      bool reported, desktop::HiddenMark mark) {
+    if (reported && mark != desktop::HiddenMark::none && !inFlight.Asked(window)) {
+        inFlight.Ask(window, false);
+    }
+    return Decide(desktop, inFlight, window, reported);
+}
+
 // Whether a window is on the screen for this press: as the walk read it (asked, when the walk did
-// not meet it), or as the toggle asked it to be while that request is on its way.
+// not meet it), or as the toggle asked it to be while that request is on its way. Its mark is
+// read only when it reports visible with no request on record.
 bool OnScreen(desktop::Desktop& desktop, RequestsInFlight& inFlight,
               const std::unordered_map<WindowId, bool>& visibility, WindowId window) {
     const auto found = visibility.find(window);
     const bool reported = found != visibility.end() ? found->second : desktop.IsVisible(window);
-    return Decide(desktop, inFlight, window, reported).visible;
+    const desktop::HiddenMark mark =
+        reported && !inFlight.Asked(window) ? desktop.Mark(window).kind : desktop::HiddenMark::none;
+    return DecideMarked(desktop, inFlight, window, reported, mark).visible;
 }
 
 // The windows remembered as hidden with their owners that are gone, or that their program has
@@ -572,7 +606,7 @@ void SettleMarkedWindows(desktop::Desktop& desktop, ToggleMemory& memory,
     }
     memory.hiddenWithOwner.clear();
     for (const MarkedWindow& m : marked) {
-        if (Decide(desktop, inFlight, m.window, m.visible).visible) {
+        if (DecideMarked(desktop, inFlight, m.window, m.visible, m.mark.kind).visible) {
             desktop.SetMark(m.window, desktop::HiddenMark::none);
         } else if (m.mark.kind == desktop::HiddenMark::withOwner) {
             memory.hiddenWithOwner.push_back({m.window, m.owner, m.mark.place});

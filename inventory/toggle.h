@@ -17,6 +17,10 @@ constexpr std::uint32_t kHotKeyVirtualKey = 0x7B;  // VK_F12
 // How long, in all, the toggle waits for hidden windows to report hidden before it goes on.
 constexpr std::chrono::milliseconds kHideWaitLimit{50};
 
+// How long a window whose program has answered a probe is given to reach the state the toggle
+// asked of it before its report is taken as it stands (the request was overtaken).
+constexpr std::chrono::milliseconds kRequestSettleLimit{30};
+
 // True when a WM_HOTKEY lParam carries exactly Alt with F12.
 bool IsToggleHotKey(std::uintptr_t lParam);
 
@@ -64,10 +68,11 @@ struct MarkedWindow {
 
 // Flips each ticked window on its own state, decided for all of them before any changes. A
 // window with a request in flight is in the state it was asked for; a request is taken to have
-// taken effect once the window reports that state, or once its program answers a probe (it has
-// then processed every request sent before, so what the window reports is true, even if the user
-// or the program changed it since). A new request for a window whose program has not answered
-// is queued behind the pending one, never waited on.
+// taken effect once the window reports that state, or once its program has answered a probe and
+// then either the window reports that state or, kRequestSettleLimit later, the program answers a
+// second probe (what the window reports is then true, even if the user or the program changed it
+// since). A new request for a window whose program has not answered is queued behind the
+// pending one, never waited on.
 // Hiding is urgent: every hide is requested at once, without waiting on any program, and then
 // the toggle waits, up to kHideWaitLimit in all, until those windows report hidden; a program
 // that has not done so by then hides its window when it next processes messages. Then the
@@ -93,7 +98,10 @@ struct MarkedWindow {
 void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory);
 
 // After a scan's walk (`marked`, in the system's order): a marked window on the screen loses its
-// mark (its program showed it), unless a hide of the toggle's is still on its way to it; a window
+// mark (its program showed it), unless a hide of the toggle's is still on its way to it. The mark
+// itself is the record of that hide, whichever run asked for it: a window with no request on
+// record is judged as one with a hide on its way, and one whose program does not answer keeps
+// its mark and stays in flight for the presses that follow. A window
 // hidden with its owner whose owner is on the screen again comes back above it, in the order they
 // stood; the windows still hidden with their owners are remembered.
 void SettleMarkedWindows(desktop::Desktop& desktop, ToggleMemory& memory,

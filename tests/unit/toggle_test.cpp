@@ -552,7 +552,9 @@ TEST(ToggleTickedWindows, APressTakesAWindowAsItWasAskedToBeUntilItsProgramHasDo
          {0},
          {},
          {},
-         0,
+         // Its program answers at once, but the hide may still be on its way behind the probe:
+         // the window is given the settle limit to report hidden before it is taken as shown.
+         30,
          "h",
          "h",
          {3}},
@@ -1264,7 +1266,9 @@ TEST(SettleMarkedWindows, DropsTheMarksOfShownWindowsButNotOfThoseBeingHidden) {
 
     // The program shows its window and dialogs itself; a new run's scan drops the marks of the
     // dialogs. It reads a program's main window on the screen for nothing else: the mark stays
-    // there until the toggle next hides or shows the window.
+    // there until the toggle next hides or shows the window. (A program that does not answer
+    // keeps them: its hides may still be on their way.)
+    e.desk.SetResponseDelay(EditorDesk::kEditor, microseconds(0));
     for (WindowId window : {e.main, e.dialogsOwn, e.dialog}) {
         e.desk.ChangeByItsProgram(window, true);
     }
@@ -1390,5 +1394,97 @@ TEST(ToggleTickedWindows, DialogsComeBackInTheOrderTheyStoodWhenHidden) {
             shown.push_back(desk.Requests()[i].window);
         }
         EXPECT_EQ(shown, (std::vector<WindowId>{main, find, font}));
+    }
+}
+
+// A press hides a busy program's window and modal dialog; the program is ended and started again
+// before the program gets to the hides. The marks on the windows are the record of those hides:
+// the new run's scan keeps them, whether it comes before the program answers or just as it does
+// (Windows posts the hides, and a thread answers a probe before it gets to them), and the new
+// run's press, before or after the program is done, brings both back.
+TEST(ToggleTickedWindows, ANewRunFinishesTheHidesTheLastRunLeftOnTheirWay) {
+    enum class Scan { kWhileBusy, kAsItAnswers };
+    struct Case {
+        const char* name;
+        bool dialogOnItsOwnThread;
+        bool postedAfterSent; // Windows' order; Wine's handles requests as they came
+        Scan scan;
+        bool pressWhileBusy;
+    };
+    const Case cases[] = {
+        {"scan while busy, press after", false, false, Scan::kWhileBusy, false},
+        {"scan while busy, press after, Windows' order", false, true, Scan::kWhileBusy, false},
+        {"scan while busy, press while busy", false, true, Scan::kWhileBusy, true},
+        {"scan as it answers, Windows' order", false, true, Scan::kAsItAnswers, false},
+        {"dialog on its own thread, scan as it answers", true, true, Scan::kAsItAnswers, false},
+        {"dialog on its own thread, scan and press while busy", true, false, Scan::kWhileBusy,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDesk m(c.dialogOnItsOwnThread);
+        const desktop::ThreadId mainThread = FakeDesktop::MainThread(10);
+        const auto setBusy = [&](bool busy) {
+            m.desk.SetThreadHung(mainThread, busy);
+            m.desk.SetThreadHung(m.dialogThread, busy);
+        };
+        if (c.postedAfterSent) {
+            m.desk.SetPostedLag(mainThread, milliseconds(5));
+            m.desk.SetPostedLag(m.dialogThread, milliseconds(5));
+        }
+        setBusy(true);
+        ToggleTickedWindows(m.desk, m.list, m.memory);
+        ASSERT_EQ(m.Visibility(), "vv") << "the busy program hid its windows";
+        ASSERT_EQ(m.desk.Window(m.dialog)->mark, desktop::HiddenMark::withOwner);
+
+        ToggleMemory newRun; // the program ended and started again
+        if (c.scan == Scan::kAsItAnswers) {
+            setBusy(false);
+        }
+        ScanProcessWindowsLike(m.desk, newRun);
+        EXPECT_EQ(m.desk.Window(m.dialog)->mark, desktop::HiddenMark::withOwner)
+            << "the new run dropped the mark of a dialog whose hide is on its way";
+        if (c.pressWhileBusy) {
+            // The window is as the last run asked: hidden, so the press shows it.
+            ToggleTickedWindows(m.desk, m.list, newRun);
+            setBusy(false);
+            m.desk.AdvanceBy(milliseconds(100));
+        } else {
+            setBusy(false);
+            m.desk.AdvanceBy(milliseconds(100));
+            ASSERT_EQ(m.Visibility(), "hh");
+            ToggleTickedWindows(m.desk, m.list, newRun);
+            m.desk.AdvanceBy(milliseconds(100));
+        }
+        EXPECT_EQ(m.Visibility(), "vv");
+        EXPECT_EQ(m.desk.Window(m.dialog)->mark, desktop::HiddenMark::none);
+        EXPECT_EQ(m.desk.Window(m.main)->mark, desktop::HiddenMark::none);
+    }
+}
+
+// A second press just as a busy program answers again. Where its requests are posted (Windows),
+// the probe's answer comes before the program has got to the hide of the first press: the press
+// waits for the window to report it, and shows the window, as the user asked.
+TEST(ToggleTickedWindows, APressAsABusyProgramAnswersTakesTheHideStillBehindTheProbe) {
+    struct Case {
+        const char* name;
+        int postedLagMs;
+    };
+    const Case cases[] = {
+        {"Wine's order", 0},
+        {"Windows' order", 5},
+        {"Windows' order, a program slow to get to posted messages", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDesk m(false);
+        m.desk.SetPostedLag(FakeDesktop::MainThread(10), milliseconds(c.postedLagMs));
+        m.desk.SetHung(10, true);
+        ToggleTickedWindows(m.desk, m.list, m.memory);
+        m.desk.SetHung(10, false);
+        ToggleTickedWindows(m.desk, m.list, m.memory);
+        m.desk.AdvanceBy(milliseconds(100));
+        EXPECT_EQ(m.Visibility(), "vv");
+        EXPECT_EQ(m.desk.Window(m.dialog)->mark, desktop::HiddenMark::none);
     }
 }

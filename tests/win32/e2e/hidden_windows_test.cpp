@@ -75,7 +75,10 @@ TEST_F(HiddenWindowsTest, AHiddenWindowOfAProgramWithAnotherWindowStaysListedInE
     TargetProgram editor({{L"Second document"}, {L"First document"}});
     const HWND first = editor.Window(L"First document");
     const HWND second = editor.Window(L"Second document");
-    ASSERT_TRUE(EnumeratedBefore(first, second)) << "the fixture needs the first above";
+    // The window system may restack new windows a moment after they are made (on a busy
+    // machine it has): wait for the order the fixture needs, then hold it.
+    ASSERT_TRUE(WaitUntil([&] { return EnumeratedBefore(first, second); }))
+        << "the fixture needs the first above";
     const auto entryText = [&](HWND window) {
         return EntryText(TargetProgram::kExeName, WindowText(window), editor.ProcessId(), window);
     };
