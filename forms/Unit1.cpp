@@ -16,6 +16,11 @@ namespace {
 // back the windows hidden with it never runs inside another command's wait.
 constexpr UINT kWindowShownMessage = WM_APP + 1;
 
+// Posted at creation: a start that does not show the window (minimised, to the notification area)
+// fills the list all the same, and brings back what an earlier run left hidden with windows that
+// are on the screen again.
+constexpr UINT kStartScanMessage = WM_APP + 2;
+
 // Three rows of the list at 96 DPI, with its border and a horizontal scroll bar.
 constexpr int kListMinHeight = 80;
 
@@ -66,6 +71,9 @@ std::u16string TForm1::ExeDirectory() const {
 }
 
 void TForm1::ScanProcessWindows() {
+    // Set first: a title list that cannot be read ends the scan with what it listed, and a
+    // second start-up scan would list the programs twice.
+    FListScanned = true;
     ::ScanProcessWindows(desktop_, RzCheckTree1, Application().ExeName(), FToggleMemory);
 }
 
@@ -82,7 +90,10 @@ void TForm1::Loaded() {
 }
 
 void TForm1::FormShow() {
-    ScanProcessWindows();
+    // A start that did not show the window has filled the list already.
+    if (!FListScanned) {
+        ScanProcessWindows();
+    }
 }
 
 void TForm1::Button3Click() {
@@ -102,6 +113,8 @@ void TForm1::FormCreate() {
     // would toggle again with every auto-repeat.
     FHotKeyAtom.reset(GlobalAddAtomW(L"hotkey"));
     RegisterHotKey(Handle(), FHotKeyAtom.get(), kHotKeyModifiers | MOD_NOREPEAT, kHotKeyVirtualKey);
+    // A start that shows the window scans before it appears, and this finds the list filled.
+    PostMessageW(Handle(), kStartScanMessage, 0, 0);
 }
 
 void TForm1::FormDestroy() {
@@ -146,6 +159,13 @@ void TForm1::WindowShownByItsProgram(desktop::WindowId window) {
 bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message == WM_HOTKEY) {
         WMHotKey(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    if (message == kStartScanMessage) {
+        if (!FListScanned) {
+            ScanProcessWindows();
+        }
         result = 0;
         return true;
     }

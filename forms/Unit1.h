@@ -58,6 +58,8 @@ class TForm1 : public toolkit::TForm {
     // What the toggle asked of windows whose programs had not done it yet, and the windows hidden
     // with their owners; a "&Refresh" keeps the first and reads the second again.
     ToggleMemory FToggleMemory;
+    // The list has been filled once: by the window's first show, or by a start that showed none.
+    bool FListScanned = false;
 };
 
 extern TForm1* Form1;

@@ -124,7 +124,7 @@ TEST_F(HiddenWindowsTest, AHiddenWindowOfAProgramWithAnotherWindowStaysListedInE
 
 // What finds the dialog of a window that its program showed itself, while the dialog was still
 // hidden with that window.
-enum class FoundBy { kRefresh, kPressForAnotherWindow, kNextRun };
+enum class FoundBy { kRefresh, kPressForAnotherWindow, kNextRun, kNextRunMinimised };
 
 const char* NameOf(FoundBy way) {
     switch (way) {
@@ -134,6 +134,8 @@ const char* NameOf(FoundBy way) {
         return "PressForAnotherWindow";
     case FoundBy::kNextRun:
         return "NextRun";
+    case FoundBy::kNextRunMinimised:
+        return "NextRunMinimised";
     }
     return "Unknown";
 }
@@ -161,7 +163,9 @@ TEST_P(ShownByItsProgramTest, ADialogHiddenWithItsWindowComesBackAboveIt) {
     firstRun.Click(kShowHide);
     ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(dialog); }));
     ASSERT_TRUE(HasHiddenMark(dialog));
-    if (GetParam() == FoundBy::kNextRun) {
+    const bool nextRun =
+        GetParam() == FoundBy::kNextRun || GetParam() == FoundBy::kNextRunMinimised;
+    if (nextRun) {
         firstRun.End();
         ASSERT_TRUE(firstRun.HasEnded());
     }
@@ -188,6 +192,14 @@ TEST_P(ShownByItsProgramTest, ADialogHiddenWithItsWindowComesBackAboveIt) {
     case FoundBy::kNextRun:
         Start();
         break;
+    case FoundBy::kNextRunMinimised: {
+        // Started from a shortcut set to "Minimized": its window never opens.
+        program_.emplace(ProgramOptions{ProgramPath(), SW_SHOWMINNOACTIVE});
+        const HWND main = program_->WaitForMainWindow(/*visible=*/false);
+        program_->WaitUntilIdle();
+        EXPECT_FALSE(Visible(main));
+        break;
+    }
     }
     EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); }, kSettleMs))
         << "the dialog stayed hidden, its owner disabled on the screen";
@@ -198,7 +210,7 @@ TEST_P(ShownByItsProgramTest, ADialogHiddenWithItsWindowComesBackAboveIt) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ShownByItsProgramTest,
                          testing::Values(FoundBy::kRefresh, FoundBy::kPressForAnotherWindow,
-                                         FoundBy::kNextRun),
+                                         FoundBy::kNextRun, FoundBy::kNextRunMinimised),
                          [](const testing::TestParamInfo<FoundBy>& info) {
                              return NameOf(info.param);
                          });
@@ -296,4 +308,37 @@ TEST_F(HiddenWindowsTest, DialogsComeBackInTheOrderTheyStoodTheActiveOneOnTop) {
         << "the modeless dialog came back above the modal one";
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == modal; }, kSettleMs))
         << "the active window is \"" << Utf8Bytes(WindowText(GetForegroundWindow())) << "\"";
+}
+
+// A press hides a busy program's window and its modal dialog; before the program gets to the
+// hides, this program is ended and started again (as administrator, say). Once the busy program
+// is done, both are hidden, and the new run's press brings both back: the new run kept the marks
+// of the hides on their way.
+TEST_F(HiddenWindowsTest, ANewRunStartedBeforeABusyProgramHidItsWindowsShowsThemAll) {
+    TargetProgram target({{L"Busy saving"}, Dialog(L"Saving dialog", true)});
+    const HWND owner = target.Window(L"Busy saving");
+    const HWND dialog = target.Window(L"Saving dialog");
+    ASSERT_FALSE(IsWindowEnabled(owner));
+    {
+        Program& firstRun = Start();
+        TickWindows(firstRun.List(), {owner});
+        target.Hang();
+        ASSERT_TRUE(firstRun.ClickWithin(kShowHide, kStopMs)) << "the hide waited on the program";
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+    ASSERT_TRUE(Visible(owner) && Visible(dialog)) << "the busy program hid its windows";
+
+    Program& secondRun = Start();
+    target.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(dialog); }, kSettleMs))
+        << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
+    EXPECT_TRUE(HasHiddenMark(dialog)) << "the new run dropped the mark of the dialog";
+
+    TickWindows(secondRun.List(), {owner});
+    secondRun.Click(kShowHide);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(owner) && Visible(dialog); }, kSettleMs))
+        << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
+    EXPECT_TRUE(WaitUntil([&] { return EnumeratedBefore(dialog, owner); }))
+        << "the dialog came back below its window";
 }

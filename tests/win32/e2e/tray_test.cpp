@@ -369,7 +369,9 @@ TEST_F(TrayTest, TaskbarCreatedLeavesExactlyOneIconWithTheSameTip) {
     }
 }
 
-TEST_F(TrayTest, StartedMinimisedTheFirstDoubleClickShowsAndFillsTheListOnlyOnce) {
+// Started minimised (a Startup shortcut set to "Minimized"), the list is filled all the same, so
+// that a press works before the window is ever opened; opening it does not fill it again.
+TEST_F(TrayTest, StartedMinimisedTheListIsFilledAtOnceAndOnlyOnce) {
     TargetProgram early({{L"Running before the start"}});
     Program& program = Start(SW_SHOWMINNOACTIVE);
     ASSERT_NE(icon_, nullptr);
@@ -379,13 +381,14 @@ TEST_F(TrayTest, StartedMinimisedTheFirstDoubleClickShowsAndFillsTheListOnlyOnce
     EXPECT_TRUE(InTray(main)) << "main window visible: " << Visible(main)
                               << ", task-bar window visible: "
                               << Visible(program.ApplicationWindow());
-    EXPECT_EQ(program.List().Count(), 0) << Describe(program.List().Entries());
+    const std::vector<TreeEntry> filled = program.List().Entries();
+    EXPECT_EQ(CountFor(filled, early.Window(L"Running before the start")), 1u) << Describe(filled);
     // Never shown yet, the icon already names the program on hover.
     EXPECT_EQ(Text(TrayIconTip(icon_)), Text(kMainCaption));
 
     Restore(main);
-    const std::vector<TreeEntry> filled = program.List().Entries();
-    EXPECT_EQ(CountFor(filled, early.Window(L"Running before the start")), 1u) << Describe(filled);
+    EXPECT_EQ(program.List().Entries(), filled) << "after the first restore:\n"
+                                                << Describe(program.List().Entries());
     EXPECT_EQ(Text(TrayIconTip(icon_)), Text(kMainCaption));
 
     TargetProgram late({{L"Started after the first restore"}});
