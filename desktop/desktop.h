@@ -92,6 +92,8 @@ class Desktop {
     // The window's own visible style, its parents' aside: for a window that EnumWindows reports
     // (a top-level one), the same as IsVisible, at half the cost on a busy desktop.
     virtual bool HasVisibleStyle(WindowId window) = 0;
+    // A window shown by these goes on top of the others without being activated: a press
+    // activates only the one window it means to (Activate).
     // Hides or shows the window and waits until the thread that serves it has done so, up to
     // kVisibleWaitLimit: false when it has not by then (the change stays queued, and takes
     // effect when that thread next processes messages), and at once when the system already
@@ -99,6 +101,12 @@ class Desktop {
     virtual bool SetVisible(WindowId window, bool visible) = 0;
     // Queues the change; it takes effect when the window's program next processes messages.
     virtual void SetVisibleAsync(WindowId window, bool visible) = 0;
+    // Brings a window on the screen to the front and gives it the keyboard. The system lets only
+    // the program the user last gave input to do so: false when it refuses, or when the window is
+    // not on the screen.
+    virtual bool Activate(WindowId window) = 0;
+    // The window that has the keyboard (the foreground window); 0 when none has.
+    virtual WindowId ActiveWindow() = 0;
     // False when the window's program does not answer within a short time.
     virtual bool IsResponding(WindowId window) = 0;
     // True when the shell keeps a window with the visible style off the screen (Windows 8 and

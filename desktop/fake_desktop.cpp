@@ -475,6 +475,23 @@ void FakeDesktop::SetVisibleAsync(WindowId window, bool visible) {
     Apply(*w, visible);
 }
 
+bool FakeDesktop::Activate(WindowId window) {
+    Count();
+    const FakeWindow* w = Find(window);
+    if (!w || !w->visible) {
+        return false;
+    }
+    active_ = window;
+    activatedAt_ = now_;
+    Raise(window);
+    return true;
+}
+
+WindowId FakeDesktop::ActiveWindow() {
+    Count();
+    return active_;
+}
+
 bool FakeDesktop::IsResponding(WindowId window) {
     Count();
     const FakeWindow* w = Find(window);

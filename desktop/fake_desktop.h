@@ -127,6 +127,15 @@ class FakeDesktop : public Desktop {
     const FakeWindow* Window(WindowId window) const;
     bool IsHung(ProcessId id) const { return IsThreadHung(MainThread(id)); }
     bool IsThreadHung(ThreadId thread) const;
+    // The window last activated (by Activate, or by the system), and when; shows never activate.
+    WindowId Active() const { return active_; }
+    std::chrono::microseconds ActivatedAt() const { return activatedAt_; }
+    // The system activates a window of its own accord (a window manager that focuses a window
+    // once it is mapped, say).
+    void ActivateBySystem(WindowId window) {
+        active_ = window;
+        activatedAt_ = now_;
+    }
     std::size_t Calls() const { return calls_; }
     void ResetCalls() { calls_ = 0; }
     std::size_t BlockingCallsOnHungWindows() const { return blockingCallsOnHung_; }
@@ -146,6 +155,8 @@ class FakeDesktop : public Desktop {
     bool HasVisibleStyle(WindowId window) override;
     bool SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
+    bool Activate(WindowId window) override;
+    WindowId ActiveWindow() override;
     bool IsResponding(WindowId window) override;
     bool IsCloaked(WindowId window) override;
     WindowMark Mark(WindowId window) override;
@@ -203,6 +214,8 @@ class FakeDesktop : public Desktop {
     std::chrono::microseconds pauseLength_{1000};
     std::size_t pauses_ = 0;
     std::function<void()> beforeCall_;
+    WindowId active_ = 0;
+    std::chrono::microseconds activatedAt_{};
     WindowId nextWindow_ = 0x10010;
     ThreadId nextThread_ = 0x40000000;
     bool snapshotFails_ = false;

@@ -178,16 +178,10 @@ bool Win32Desktop::HasVisibleStyle(WindowId window) {
 
 namespace {
 
-// A queued show is done by the window's own thread, whose activation of the window the system
-// refuses unless its process was given the right; this program, which the user has just pressed,
-// hands it over, so that the window comes back in front rather than behind the current one.
-void LetComeToFront(HWND window) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId != 0) {
-        AllowSetForegroundWindow(processId);
-    }
-}
+// Shown on top of the others, but not activated: a program's windows are shown one by one, and
+// by their own threads in whatever order those get to them, so activating each would leave the
+// last one handled active. The toggle activates the one it means to once all are shown.
+constexpr int kShowCommand = SW_SHOWNA;
 
 } // namespace
 
@@ -197,10 +191,7 @@ bool Win32Desktop::SetVisible(WindowId window, bool visible) {
     // to that thread, and the wait for it bounded: a message sent behind it is answered once the
     // thread has got to it. SMTO_ABORTIFHUNG gives up at once on a thread the system calls hung.
     const HWND hwnd = ToHwnd(window);
-    if (visible) {
-        LetComeToFront(hwnd);
-    }
-    if (!ShowWindowAsync(hwnd, visible ? SW_SHOW : SW_HIDE)) {
+    if (!ShowWindowAsync(hwnd, visible ? kShowCommand : SW_HIDE)) {
         return false;
     }
     const auto deadline = Now() + kVisibleWaitLimit;
@@ -222,10 +213,16 @@ bool Win32Desktop::SetVisible(WindowId window, bool visible) {
 }
 
 void Win32Desktop::SetVisibleAsync(WindowId window, bool visible) {
-    if (visible) {
-        LetComeToFront(ToHwnd(window));
-    }
-    ShowWindowAsync(ToHwnd(window), visible ? SW_SHOW : SW_HIDE);
+    ShowWindowAsync(ToHwnd(window), visible ? kShowCommand : SW_HIDE);
+}
+
+bool Win32Desktop::Activate(WindowId window) {
+    const HWND hwnd = ToHwnd(window);
+    return IsWindowVisible(hwnd) && SetForegroundWindow(hwnd) != FALSE;
+}
+
+WindowId Win32Desktop::ActiveWindow() {
+    return FromHwnd(GetForegroundWindow());
 }
 
 bool Win32Desktop::IsResponding(WindowId window) {

@@ -33,6 +33,8 @@ class Win32Desktop : public Desktop {
     bool HasVisibleStyle(WindowId window) override;
     bool SetVisible(WindowId window, bool visible) override;
     void SetVisibleAsync(WindowId window, bool visible) override;
+    bool Activate(WindowId window) override;
+    WindowId ActiveWindow() override;
     bool IsResponding(WindowId window) override;
     bool IsCloaked(WindowId window) override;
     WindowMark Mark(WindowId window) override;

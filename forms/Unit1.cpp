@@ -21,6 +21,10 @@ constexpr UINT kWindowShownMessage = WM_APP + 1;
 // are on the screen again.
 constexpr UINT kStartScanMessage = WM_APP + 2;
 
+// While a press waits to activate the window it showed, it looks again this often.
+constexpr UINT_PTR kActivationTimer = 1;
+constexpr UINT kActivationCheckMs = 50;
+
 // Three rows of the list at 96 DPI, with its border and a horizontal scroll bar.
 constexpr int kListMinHeight = 80;
 
@@ -98,6 +102,12 @@ void TForm1::FormShow() {
 
 void TForm1::Button3Click() {
     ToggleTickedWindows(desktop_, RzCheckTree1, FToggleMemory);
+    // Windows of busy programs come back later: the one to activate waits for them.
+    if (FToggleMemory.activation) {
+        SetTimer(Handle(), kActivationTimer, kActivationCheckMs, nullptr);
+    } else {
+        KillTimer(Handle(), kActivationTimer);
+    }
 }
 
 void TForm1::Button2Click() {
@@ -159,6 +169,13 @@ void TForm1::WindowShownByItsProgram(desktop::WindowId window) {
 bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message == WM_HOTKEY) {
         WMHotKey(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    if (message == WM_TIMER && wParam == kActivationTimer) {
+        if (!FinishActivation(desktop_, FToggleMemory)) {
+            KillTimer(Handle(), kActivationTimer);
+        }
         result = 0;
         return true;
     }

@@ -431,10 +431,13 @@ void HideAtOnce(desktop::Desktop& desktop, ToggleMemory& memory,
     }
 }
 
-// Shows the windows one by one in their order, each with the windows hidden with it.
-void ShowInOrder(desktop::Desktop& desktop, ToggleMemory& memory,
-                 const std::vector<Decision>& toShow,
-                 const std::vector<HiddenWithOwner>& ownedToShow) {
+// Shows the windows one by one in their order, each with the windows hidden with it; the window
+// to activate once they are all on the screen is the top one of the last.
+PendingActivation ShowInOrder(desktop::Desktop& desktop, ToggleMemory& memory,
+                              const std::vector<Decision>& toShow,
+                              const std::vector<HiddenWithOwner>& ownedToShow) {
+    PendingActivation activation;
+    activation.deadline = desktop.Now() + kActivationWaitLimit;
     for (const Decision& show : toShow) {
         const std::vector<WindowId> owned = BottomFirst(ownedToShow, show.window);
         // Each window is judged by the thread that serves it, which need not be its owner's. A
@@ -448,12 +451,16 @@ void ShowInOrder(desktop::Desktop& desktop, ToggleMemory& memory,
         }
         const bool shown = Show(desktop, memory.inFlight, show.window, direct);
         desktop.SetMark(show.window, desktop::HiddenMark::none);
+        activation.shown.push_back(show.window);
         for (WindowId window : owned) {
             Show(desktop, memory.inFlight, window, shown);
             desktop.SetMark(window, desktop::HiddenMark::none);
             Forget(memory, window);
+            activation.shown.push_back(window);
         }
+        activation.window = owned.empty() ? show.window : owned.back();
     }
+    return activation;
 }
 
 // The window at the top of the chain of owners from a window hidden with its owner, through the
@@ -589,12 +596,46 @@ void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, Togg
     ReturnToShownOwners(desktop, memory, [&](WindowId owner) {
         return hiding.count(owner) == 0 && OnScreen(desktop, inFlight, visibility, owner);
     });
+    // A press that shows nothing activates nothing, also for an earlier one still waiting.
+    memory.activation.reset();
     if (!decisions.toShow.empty()) {
-        ShowInOrder(desktop, memory, decisions.toShow,
-                    OwnedWindowsToShow(desktop, memory, topLevel, WindowsOf(decisions.toShow),
-                                       hiddenByThisPress));
+        memory.activation =
+            ShowInOrder(desktop, memory, decisions.toShow,
+                        OwnedWindowsToShow(desktop, memory, topLevel, WindowsOf(decisions.toShow),
+                                           hiddenByThisPress));
+        FinishActivation(desktop, memory);
     }
     desktop.WatchShownWindows(!memory.hiddenWithOwner.empty());
+}
+
+bool FinishActivation(desktop::Desktop& desktop, ToggleMemory& memory) {
+    if (!memory.activation) {
+        return false;
+    }
+    PendingActivation& pending = *memory.activation;
+    const bool inTime = desktop.Now() < pending.deadline;
+    if (pending.activated) {
+        const WindowId active = desktop.ActiveWindow();
+        if (active != pending.window &&
+            std::find(pending.shown.begin(), pending.shown.end(), active) != pending.shown.end()) {
+            desktop.Activate(pending.window);
+        }
+    } else if (std::all_of(pending.shown.begin(), pending.shown.end(), [&](WindowId window) {
+                   return desktop.IsVisible(window) || desktop.WindowProcessId(window) == 0;
+               })) {
+        if (desktop.Activate(pending.window)) {
+            pending.activated = true;
+            pending.deadline = desktop.Now() + kActivationHold;
+            return true;
+        }
+        memory.activation.reset();
+        return false;
+    }
+    if (inTime) {
+        return true;
+    }
+    memory.activation.reset();
+    return false;
 }
 
 void SettleMarkedWindows(desktop::Desktop& desktop, ToggleMemory& memory,

@@ -46,6 +46,21 @@ struct HiddenWithOwner {
     std::uint32_t place = 0;     // as in its mark
 };
 
+// The window that a press means to activate once every window it showed is on the screen: the
+// one that stood on top of its program's windows when they were hidden.
+struct PendingActivation {
+    desktop::WindowId window = 0;
+    std::vector<desktop::WindowId> shown; // every window the press asked to show
+    std::chrono::microseconds deadline{};
+    bool activated = false; // and held until the deadline
+};
+
+// How long a press's activation waits for windows whose programs are busy.
+constexpr std::chrono::milliseconds kActivationWaitLimit{5000};
+// How long an activation is held against the system's activating another of the windows shown:
+// a window manager may focus a window a moment after it is mapped (Wine's X11 desktop does).
+constexpr std::chrono::milliseconds kActivationHold{500};
+
 // What the toggle keeps from one press to the next, for the life of the main window. Only what
 // is harmless to lose when the program ends: which windows the toggle hid, and with which owner,
 // is kept on the windows themselves (desktop::WindowMark), where every later run reads it.
@@ -55,6 +70,8 @@ struct ToggleMemory {
     // kept up to date by every press. Lets a press, and the report of a window shown by its
     // program, find them without asking every window of the desktop.
     std::vector<HiddenWithOwner> hiddenWithOwner;
+    // Lost, the window shown stays where it is, not active.
+    std::optional<PendingActivation> activation;
 };
 
 // A window that carries the toggle's mark, as a walk of the desktop found it.
@@ -95,6 +112,10 @@ struct MarkedWindow {
 // those found on the screen (as SettleMarkedWindows does).
 // The desktop reports windows shown by other programs while any window is hidden with its
 // owner (ToggleMemory::hiddenWithOwner), and only then.
+// No show activates a window: once every window the press showed is on the screen, whichever
+// order their threads got to them in, the press activates the one that stood on top of the
+// windows of the last one shown when they were hidden (the dialog the user worked in), and no
+// other (FinishActivation, at once or later).
 void ToggleTickedWindows(desktop::Desktop& desktop, const TreeItems& items, ToggleMemory& memory);
 
 // After a scan's walk (`marked`, in the system's order): a marked window on the screen loses its
@@ -114,3 +135,10 @@ bool HasWindowsHiddenWith(const ToggleMemory& memory, desktop::WindowId owner);
 // The desktop reports that its program showed the window: the windows hidden with it come back.
 void ReturnWindowsHiddenWith(desktop::Desktop& desktop, ToggleMemory& memory,
                              desktop::WindowId shown);
+
+// Activates the window the last press meant to, once every window it showed is on the screen (or
+// closed), or forgets it after kActivationWaitLimit. Then, for kActivationHold, activates it again
+// should the system activate another of those windows (not when anything else is activated: the
+// user has gone elsewhere). True while it still waits or holds: the caller asks again a little
+// later.
+bool FinishActivation(desktop::Desktop& desktop, ToggleMemory& memory);

@@ -1488,3 +1488,146 @@ TEST(ToggleTickedWindows, APressAsABusyProgramAnswersTakesTheHideStillBehindTheP
         EXPECT_EQ(m.desk.Window(m.dialog)->mark, desktop::HiddenMark::none);
     }
 }
+
+// After a show, the window that stood on top of a program's windows when they were hidden (the form
+// the user worked in) is active, once every show of the press is done, whatever order the
+// program's threads got to them in; no other window is activated, and a user who has gone to
+// another program meanwhile is left there.
+TEST(ToggleTickedWindows, TheWindowOnTopWhenHiddenIsActiveOnceEveryShowIsDone) {
+    enum class Meanwhile { kNothing, kSystemActivatesTheOwner, kUserGoesElsewhere };
+    struct Case {
+        const char* name;
+        int ownerDelayMs; // the main window's thread; the form has a thread of its own
+        bool withForm;
+        Meanwhile meanwhile;
+        bool formActive; // else: the owner when no form, the other program when gone elsewhere
+    };
+    const Case cases[] = {
+        {"both answer at once", 0, true, Meanwhile::kNothing, true},
+        {"the window's thread is busy, the form's is not", 300, true, Meanwhile::kNothing, true},
+        {"the system activates the window a moment after it is mapped", 0, true,
+         Meanwhile::kSystemActivatesTheOwner, true},
+        {"the user goes to another program meanwhile", 300, true, Meanwhile::kUserGoesElsewhere,
+         false},
+        {"a window without forms", 0, false, Meanwhile::kNothing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        desk.AddProcess(10, u"wordpad.exe");
+        desk.AddProcess(20, u"other.exe");
+        const WindowId other = desk.AddWindow(20, u"Other program");
+        const WindowId main = desk.AddWindow(10, u"Document - WordPad");
+        const WindowId form =
+            c.withForm ? desk.AddWindow(10, u"Find", true, main, desk.AddThread(10)) : 0;
+        if (c.withForm) {
+            desk.Raise(form); // the user works in it
+        }
+        const TreeItemList list = TickedList({main});
+        ToggleMemory memory;
+        ToggleTickedWindows(desk, list, memory);
+        desk.AdvanceBy(milliseconds(100));
+        ASSERT_FALSE(desk.Window(main)->visible);
+        desk.ActivateBySystem(other); // the user is elsewhere when pressing the hot key
+
+        desk.SetResponseDelay(10, milliseconds(c.ownerDelayMs));
+        microseconds ownerShownAt{-1};
+        desk.SetBeforeCall([&] {
+            if (ownerShownAt.count() < 0 && desk.Window(main)->visible) {
+                ownerShownAt = desk.Now();
+            }
+        });
+        const microseconds pressed = desk.Now();
+        if (c.meanwhile == Meanwhile::kSystemActivatesTheOwner) {
+            desk.At(pressed + milliseconds(20), [&] { desk.ActivateBySystem(main); });
+        } else if (c.meanwhile == Meanwhile::kUserGoesElsewhere) {
+            desk.At(pressed + milliseconds(400), [&] { desk.ActivateBySystem(other); });
+        }
+        ToggleTickedWindows(desk, list, memory);
+        // As the main window's timer does.
+        for (int check = 0; check < 200 && FinishActivation(desk, memory); ++check) {
+            desk.AdvanceBy(milliseconds(50));
+        }
+        EXPECT_FALSE(memory.activation.has_value()) << "still waiting after the limit";
+        EXPECT_TRUE(desk.Window(main)->visible);
+        const WindowId expected = c.meanwhile == Meanwhile::kUserGoesElsewhere ? other
+                                  : c.formActive                               ? form
+                                                                               : main;
+        EXPECT_EQ(desk.Active(), expected);
+        if (expected != other) {
+            EXPECT_GE(desk.ActivatedAt(), ownerShownAt) << "activated before every show was done";
+        }
+    }
+}
+
+// Whatever brings dialogs back to an owner that its program showed (the report of the shown
+// window, a press of another window, a "&Refresh", a new run's scan), they come back in the
+// order they stood when hidden, not in the order the system put them in since.
+TEST(ToggleTickedWindows, DialogsComeBackInTheOrderTheyStoodOnEveryPath) {
+    enum class Path { kReport, kPressOfAnother, kRefresh, kNewRunsScan };
+    const Path paths[] = {Path::kReport, Path::kPressOfAnother, Path::kRefresh, Path::kNewRunsScan};
+    for (const Path path : paths) {
+        SCOPED_TRACE(static_cast<int>(path));
+        FakeDesktop desk;
+        desk.AddProcess(10, u"wordpad.exe");
+        desk.AddProcess(20, u"other.exe");
+        const WindowId other = desk.AddWindow(20, u"Other program");
+        const WindowId main = desk.AddWindow(10, u"Document - WordPad");
+        const WindowId find = desk.AddWindow(10, u"Find", true, main);
+        const WindowId font = desk.AddWindow(10, u"Font", true, main);
+        desk.Raise(find);
+        desk.Raise(font); // Font on top, Find below it
+        ToggleMemory memory;
+        desk.OnWindowShown = [&](WindowId window) {
+            if (HasWindowsHiddenWith(memory, window)) {
+                ReturnWindowsHiddenWith(desk, memory, window);
+            }
+        };
+        ToggleTickedWindows(desk, TickedList({main}), memory);
+        desk.AdvanceBy(milliseconds(100));
+        ASSERT_FALSE(desk.Window(font)->visible);
+        desk.Raise(find); // what the system did as Font went
+
+        desk.ChangeByItsProgram(main, true);
+        const std::size_t firstShow = desk.Requests().size();
+        ToggleMemory newRun;
+        switch (path) {
+        case Path::kReport:
+            desk.DeliverShownWindows();
+            break;
+        case Path::kPressOfAnother:
+            ToggleTickedWindows(desk, TickedList({other}), memory);
+            break;
+        case Path::kRefresh:
+            ScanProcessWindowsLike(desk, memory);
+            break;
+        case Path::kNewRunsScan:
+            ScanProcessWindowsLike(desk, newRun);
+            break;
+        }
+        std::vector<WindowId> shown;
+        for (std::size_t i = firstShow; i < desk.Requests().size(); ++i) {
+            if (desk.Requests()[i].visible) {
+                shown.push_back(desk.Requests()[i].window);
+            }
+        }
+        EXPECT_EQ(shown, (std::vector<WindowId>{find, font}));
+        // Nothing is left hidden with its owner: the desktop stops reporting shown windows.
+        EXPECT_FALSE(desk.WatchesShownWindows());
+    }
+}
+
+// A press that shows a window and every dialog hidden with it leaves nothing hidden with its
+// owner: the desktop stops reporting shown windows; a press that hides them starts it.
+TEST(ToggleTickedWindows, TheShownWindowWatchIsHeldOnlyWhileDialogsAreHidden) {
+    EditorDesk e;
+    ToggleMemory memory;
+    ToggleTickedWindows(e.desk, e.Ticked({e.main}), memory);
+    e.desk.AdvanceBy(milliseconds(100));
+    ASSERT_EQ(e.Visibility(), "hhhhvv");
+    EXPECT_TRUE(e.desk.WatchesShownWindows());
+    ToggleTickedWindows(e.desk, e.Ticked({e.main}), memory);
+    e.desk.AdvanceBy(milliseconds(100));
+    ASSERT_EQ(e.Visibility(), "vvvhvv");
+    EXPECT_FALSE(e.desk.WatchesShownWindows());
+}

@@ -342,3 +342,41 @@ TEST_F(HiddenWindowsTest, ANewRunStartedBeforeABusyProgramHidItsWindowsShowsThem
     EXPECT_TRUE(WaitUntil([&] { return EnumeratedBefore(dialog, owner); }))
         << "the dialog came back below its window";
 }
+
+// The user works in a program's modeless form (a Find box, say); the program is hidden and shown
+// again. The form is on top and active, not the program's main window: the keys typed next go
+// where they went before.
+class WorkedInFormTest : public ProgramTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WorkedInFormTest, TheFormTheUserWorkedInComesBackOnTopAndActive) {
+    TargetProgram target({{L"Document window"}, Dialog(L"Find form", false)});
+    const HWND owner = target.Window(L"Document window");
+    const HWND find = target.Window(L"Find form");
+    ASSERT_EQ(GetWindow(find, GW_OWNER), owner);
+    Program& program = Start();
+    TickWindows(program.List(), {owner});
+    ASSERT_TRUE(MakeSteadyForeground(find)) << "the form did not become active";
+
+    const bool byHotKey = GetParam();
+    const auto press = [&] {
+        if (byHotKey) {
+            PressKeys({VK_MENU, VK_F12});
+        } else {
+            program.Click(kShowHide);
+        }
+    };
+    press(); // from inside the form, when by the hot key
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(find); }));
+    ASSERT_TRUE(WaitForPostedMessages(program));
+    press();
+    ASSERT_TRUE(WaitUntil([&] { return Visible(owner) && Visible(find); }, kSettleMs));
+    EXPECT_TRUE(WaitUntil([&] { return EnumeratedBefore(find, owner); }))
+        << "the form came back below its window";
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == find; }, kSettleMs))
+        << "the active window is \"" << Utf8Bytes(WindowText(GetForegroundWindow())) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, WorkedInFormTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "HotKey" : "Button");
+                         });
