@@ -48,8 +48,8 @@ std::optional<DWORD> IntegrityLevelOf(HANDLE process, DWORD& error) {
     return *GetSidSubAuthority(sid, subAuthorities - 1u);
 }
 
-// The full path of the process's executable, or empty. PROCESS_QUERY_LIMITED_INFORMATION is
-// enough, which a process run normally is granted on one run as administrator.
+// The full path of the process's executable, or empty. It needs no more than
+// PROCESS_QUERY_LIMITED_INFORMATION, the least a process can ask of another.
 std::wstring ImagePathOf(HANDLE process) {
     // Paths longer than MAX_PATH exist; the longest a path can be is 32767 characters.
     std::wstring path(32768, L'\0');
