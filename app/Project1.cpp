@@ -10,8 +10,10 @@
 namespace {
 
 // How long a later start waits for a copy that holds the mutex but shows no window: it is making
-// its window at that moment, or ending. After that the start goes on: the name is held by
-// something that is no copy of this program, or by a copy that does not end.
+// its window at that moment, or ending; and how long a start run as administrator waits for a
+// copy run normally to make way. After that the start goes on: the name is held by something
+// that is no copy of this program, or by a copy that does not end; a copy that did not make way
+// is ended.
 constexpr DWORD kPatienceWithTheCopyMs = 5000;
 
 } // namespace
@@ -23,7 +25,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // One copy per user session: a second one would lose Alt+F12 to the first and show a list
     // whose ticks the hot key never sees. A later start brings this copy to the front and ends
     // before it makes a window or an icon; a later start run as administrator over a copy run
-    // normally ends the copy instead and takes its place.
+    // normally ends the copy instead and takes its place, asking first, and ending it outright
+    // when it has not gone after the wait (an older version, or one that is busy).
     toolkit::TRunningCopy runningCopy(L"Local\\Tarnwick-Quobble-Running", L"TarnwickQuobbleCopy");
     if (!runningCopy.StartOrHandOver(kPatienceWithTheCopyMs)) {
         return 0;

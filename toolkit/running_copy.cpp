@@ -4,6 +4,7 @@
 #include "toolkit/window_object.h"
 
 #include <optional>
+#include <string>
 
 namespace toolkit {
 
@@ -15,6 +16,10 @@ constexpr UINT kComeToFront = WM_APP + 1;
 constexpr UINT kMakeWay = WM_APP + 2;
 // How often a start that found the copy without its window yet looks again.
 constexpr DWORD kPollMs = 50;
+// How long an ended copy may take to go: the system ends its threads and closes its handles.
+constexpr DWORD kEndingMs = 5000;
+// The exit code of a copy that a later start ended.
+constexpr UINT kEndedByALaterStart = 1;
 
 // The level of the process's token (a SECURITY_MANDATORY_*_RID), or nullopt with the error.
 std::optional<DWORD> IntegrityLevelOf(HANDLE process, DWORD& error) {
@@ -43,6 +48,28 @@ std::optional<DWORD> IntegrityLevelOf(HANDLE process, DWORD& error) {
     return *GetSidSubAuthority(sid, subAuthorities - 1u);
 }
 
+// The full path of the process's executable, or empty. It needs no more than
+// PROCESS_QUERY_LIMITED_INFORMATION, the least a process can ask of another.
+std::wstring ImagePathOf(HANDLE process) {
+    // Paths longer than MAX_PATH exist; the longest a path can be is 32767 characters.
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+        return {};
+    }
+    path.resize(size);
+    return path;
+}
+
+bool IsThisProgram(HANDLE process) {
+    const std::wstring own = ImagePathOf(GetCurrentProcess());
+    const std::wstring theirs = ImagePathOf(process);
+    // File names compare as the file system does: by code point, letter case aside.
+    return !own.empty() &&
+           CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), theirs.c_str(),
+                                static_cast<int>(theirs.size()), TRUE) == CSTR_EQUAL;
+}
+
 } // namespace
 
 IntegrityRank RankByToken(DWORD processId) {
@@ -61,6 +88,13 @@ IntegrityRank RankByToken(DWORD processId) {
     } else {
         error = GetLastError();
     }
+    return RankOfLevels(own, theirs, error);
+}
+
+IntegrityRank RankOfLevels(std::optional<DWORD> own, std::optional<DWORD> theirs, DWORD error) {
+    if (!own) {
+        return IntegrityRank::unknown;
+    }
     if (!theirs) {
         // A process run as administrator grants the user's normal processes little or nothing
         // of itself and its token; one that exists but is closed to this one is above it.
@@ -72,9 +106,42 @@ IntegrityRank RankByToken(DWORD processId) {
     return *theirs > *own ? IntegrityRank::higher : IntegrityRank::lower;
 }
 
-TRunningCopy::TRunningCopy(const wchar_t* mutexName, const wchar_t* windowClass, RankProcess rank)
-    : mutexName_(mutexName), windowClass_(windowClass),
-      rank_(rank ? std::move(rank) : RankProcess(&RankByToken)) {
+bool RunsThisProgram(DWORD processId) {
+    const desktop::UniqueKernelHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return process && IsThisProgram(process.get());
+}
+
+bool EndCopy(DWORD processId) {
+    if (processId == GetCurrentProcessId()) {
+        return false;
+    }
+    // One handle for the check and the end: while it is open, the id cannot pass to another
+    // process.
+    const desktop::UniqueKernelHandle process(OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+    if (!process || !IsThisProgram(process.get()) ||
+        !TerminateProcess(process.get(), kEndedByALaterStart)) {
+        return false;
+    }
+    // The end is asynchronous; once the process is signalled, its mutex is abandoned and its
+    // hot key and windows are gone.
+    return WaitForSingleObject(process.get(), kEndingMs) == WAIT_OBJECT_0;
+}
+
+TRunningCopy::TRunningCopy(const wchar_t* mutexName, const wchar_t* windowClass, CopyCalls calls)
+    : mutexName_(mutexName), windowClass_(windowClass), calls_(std::move(calls)) {
+    if (!calls_.rank) {
+        calls_.rank = &RankByToken;
+    }
+    if (!calls_.endCopy) {
+        calls_.endCopy = &EndCopy;
+    }
+    if (!calls_.openMutexToWait) {
+        calls_.openMutexToWait = [](const wchar_t* name) {
+            return OpenMutexW(SYNCHRONIZE, FALSE, name);
+        };
+    }
     mutexState_ = OpenTheMutex();
 }
 
@@ -93,7 +160,7 @@ TRunningCopy::MutexState TRunningCopy::OpenTheMutex() {
     // A copy at a higher integrity level made it: its default security denies a start at a
     // lower level the full access that CreateMutex asks for. A wait needs only SYNCHRONIZE,
     // which may still be granted; without it, the start looks for the name to come free.
-    mutex_.reset(OpenMutexW(SYNCHRONIZE, FALSE, mutexName_));
+    mutex_.reset(calls_.openMutexToWait(mutexName_));
     return MutexState::exists;
 }
 
@@ -122,6 +189,23 @@ bool TRunningCopy::StartOrHandOver(DWORD patienceMs) {
             return true;
         }
     }
+    // The copy asked to end is still there: an older version that does not know the request,
+    // or one busy all this time. Two copies would split the hot key and the list, so it is ended
+    // (it loses nothing: the windows it hid keep their marks, and this start lists them), or,
+    // where it cannot be, brought to the front instead of this start.
+    const HWND copy = FindWindowExW(HWND_MESSAGE, nullptr, windowClass_, nullptr);
+    if (copy && askedToEnd && Outranks(copy)) {
+        if (EndTheCopy(copy)) {
+            for (DWORD waited = 0; waited < patienceMs && !TakeTheMutex(kPollMs);
+                 waited += kPollMs) {
+            }
+            BecomeTheCopy();
+            return true;
+        }
+    }
+    if (copy && AskTheCopyToFront(copy)) {
+        return false;
+    }
     // No copy answered: the name is held by another program, or by a copy stuck in its end.
     BecomeTheCopy();
     return true;
@@ -148,7 +232,7 @@ bool TRunningCopy::TakeTheMutex(DWORD waitMs) {
 bool TRunningCopy::Outranks(HWND copyWindow) const {
     DWORD processId = 0;
     GetWindowThreadProcessId(copyWindow, &processId);
-    return rank_(processId) == IntegrityRank::lower;
+    return calls_.rank(processId) == IntegrityRank::lower;
 }
 
 bool TRunningCopy::AskTheCopyToFront(HWND copyWindow) const {
@@ -159,6 +243,12 @@ bool TRunningCopy::AskTheCopyToFront(HWND copyWindow) const {
     AllowSetForegroundWindow(processId);
     // Only a window that has just gone (the copy is ending) is worth looking for again.
     return PostMessageW(copyWindow, kComeToFront, 0, 0) || IsWindow(copyWindow);
+}
+
+bool TRunningCopy::EndTheCopy(HWND copyWindow) const {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(copyWindow, &processId);
+    return processId != 0 && calls_.endCopy(processId);
 }
 
 bool TRunningCopy::AskTheCopyToEnd(HWND copyWindow) const {
@@ -207,8 +297,10 @@ LRESULT CALLBACK TRunningCopy::WindowProc(HWND window, UINT message, WPARAM wPar
         // A posted message does not say who sent it. Privilege Isolation lets this one through
         // only from the copy's integrity level or above, and a process at the same level could
         // end the copy anyway; the start names itself, and the copy ends only for one that is
-        // above it, never for a peer's request.
-        if (copy->rank_(static_cast<DWORD>(wParam)) == IntegrityRank::higher) {
+        // above it and runs this same program, never for a peer's request or for some other
+        // elevated process that a request names.
+        const auto processId = static_cast<DWORD>(wParam);
+        if (copy->calls_.rank(processId) == IntegrityRank::higher && RunsThisProgram(processId)) {
             copy->RunHandler(copy->OnTakeOver);
         }
         return 0;
