@@ -311,10 +311,13 @@ TEST_F(HiddenWindowsTest, DialogsComeBackInTheOrderTheyStoodTheActiveOneOnTop) {
 }
 
 // A press hides a busy program's window and its modal dialog; before the program gets to the
-// hides, this program is ended and started again (as administrator, say). Once the busy program
-// is done, both are hidden, and the new run's press brings both back: the new run kept the marks
-// of the hides on their way.
-TEST_F(HiddenWindowsTest, ANewRunStartedBeforeABusyProgramHidItsWindowsShowsThemAll) {
+// hides, this program is ended and started again (as administrator, say). The new run kept the
+// marks of the hides on their way, and its scan serves its presses: its first press, once the
+// busy program is done or while it is still busy, leaves both on the screen.
+class NewRunTest : public ProgramTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(NewRunTest, ANewRunStartedBeforeABusyProgramHidItsWindowsShowsThemAll) {
+    const bool pressWhileBusy = GetParam();
     TargetProgram target({{L"Busy saving"}, Dialog(L"Saving dialog", true)});
     const HWND owner = target.Window(L"Busy saving");
     const HWND dialog = target.Window(L"Saving dialog");
@@ -330,22 +333,35 @@ TEST_F(HiddenWindowsTest, ANewRunStartedBeforeABusyProgramHidItsWindowsShowsThem
     ASSERT_TRUE(Visible(owner) && Visible(dialog)) << "the busy program hid its windows";
 
     Program& secondRun = Start();
-    target.Resume();
-    ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(dialog); }, kSettleMs))
-        << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
-    EXPECT_TRUE(HasHiddenMark(dialog)) << "the new run dropped the mark of the dialog";
-
     TickWindows(secondRun.List(), {owner});
-    secondRun.Click(kShowHide);
-    EXPECT_TRUE(WaitUntil([&] { return Visible(owner) && Visible(dialog); }, kSettleMs))
+    if (pressWhileBusy) {
+        // The window is as the last run asked: hidden, so the press shows it.
+        ASSERT_TRUE(secondRun.ClickWithin(kShowHide, kStopMs)) << "the press waited on it";
+        target.Resume();
+    } else {
+        target.Resume();
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(owner) && !Visible(dialog); }, kSettleMs))
+            << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
+        EXPECT_TRUE(HasHiddenMark(dialog)) << "the new run dropped the mark of the dialog";
+        secondRun.Click(kShowHide);
+    }
+    // Both hidden, then both shown, whatever the order they got there.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Visible(owner) && Visible(dialog) && ShowCountsOf(owner).hides > 0 &&
+                   ShowCountsOf(dialog).hides > 0;
+        },
+        kSettleMs))
         << "window: " << StateOf(owner) << "; dialog: " << StateOf(dialog);
     EXPECT_TRUE(WaitUntil([&] { return EnumeratedBefore(dialog, owner); }))
         << "the dialog came back below its window";
 }
 
-// The user works in a program's modeless form (a Find box, say); the program is hidden and shown
-// again. The form is on top and active, not the program's main window: the keys typed next go
-// where they went before.
+INSTANTIATE_TEST_SUITE_P(Presses, NewRunTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WhileBusy" : "OnceDone");
+                         });
+
 class WorkedInFormTest : public ProgramTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(WorkedInFormTest, TheFormTheUserWorkedInComesBackOnTopAndActive) {

@@ -442,7 +442,9 @@ TEST_F(MainWindowTest, AltRRefreshesTheList) {
         << Describe(program.List().Entries());
 }
 
-TEST_F(MainWindowTest, StartedMinimisedTheListIsFilledAtTheFirstRestoreOnly) {
+// Started minimised, the list is filled at the start (a press works before the window is ever
+// opened), and no restore fills it again.
+TEST_F(MainWindowTest, StartedMinimisedTheListIsFilledAtStartOnly) {
     TargetProgram target({{L"Waiting for the restore"}});
     const HWND targetWindow = target.Window(L"Waiting for the restore");
     Program& program = Start({ProgramPath(), SW_SHOWMINNOACTIVE});
@@ -451,14 +453,14 @@ TEST_F(MainWindowTest, StartedMinimisedTheListIsFilledAtTheFirstRestoreOnly) {
     program.WaitUntilIdle();
     const HWND main = program.MainWindow();
     EXPECT_FALSE(IsWindowVisible(main));
-    EXPECT_EQ(program.List().Count(), 0) << Describe(program.List().Entries());
+    const std::vector<TreeEntry> filled = program.List().Entries();
+    EXPECT_EQ(CountFor(filled, targetWindow), 1u) << Describe(filled);
 
     // What a click on the task-bar button sends.
     PostMessageW(program.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
     program.WaitUntilIdle();
-    const std::vector<TreeEntry> filled = program.List().Entries();
-    EXPECT_EQ(CountFor(filled, targetWindow), 1u) << Describe(filled);
+    EXPECT_EQ(program.List().Entries(), filled) << "the first restore changed the list";
 
     PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
