@@ -390,10 +390,10 @@ int TForm::ShowModal() {
     for (HWND other : disabled) {
         EnableWindow(other, TRUE);
     }
-    // Handed back before this window goes, as a dialog box hands it to its owner: left to the
-    // system, it goes to the owner, here the application window, which has no area on the
-    // screen to take the keyboard with, and under Wine the window manager gives it to whichever
-    // program stood below.
+    // Handed back while this window is still on the screen, as a dialog box hands it to its
+    // owner: left to the system once this one is hidden, it goes to the next window in line,
+    // the owner here being the application window, which has no area on the screen, or another
+    // program's window.
     if (GetForegroundWindow() == Handle()) {
         HWND back = activeBefore;
         if (!back || back == Handle() || !IsWindowVisible(back) || !IsWindowEnabled(back)) {
