@@ -267,6 +267,43 @@ void TForm::Destroy() {
     window_.reset();
 }
 
+void TForm::ScaleRestoreRect(UINT previousDpi) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(Handle(), &placement) || previousDpi == 0) {
+        return;
+    }
+    RECT& normal = placement.rcNormalPosition;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE));
+    const RECT oldFrame =
+        WindowRectForClient(NewerFunctions::OfThisWindows(), 0, 0, style, exStyle, previousDpi);
+    const auto scaled = [&](LONG outer, LONG frame) {
+        return MulDiv(std::max(outer - frame, 0L), static_cast<int>(dpi_),
+                      static_cast<int>(previousDpi));
+    };
+    const RECT outer =
+        OuterRectFor(scaled(normal.right - normal.left, oldFrame.right - oldFrame.left),
+                     scaled(normal.bottom - normal.top, oldFrame.bottom - oldFrame.top));
+    // The restore rectangle is in workspace coordinates, whose origin can differ from the
+    // screen's: its corner stays, and only its size is held to the work area's.
+    LONG width = outer.right - outer.left;
+    LONG height = outer.bottom - outer.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const SIZE least = MinimumSize(style, exStyle);
+        width = std::min(width, std::max(monitor.rcWork.right - monitor.rcWork.left, least.cx));
+        height = std::min(height, std::max(monitor.rcWork.bottom - monitor.rcWork.top, least.cy));
+    }
+    normal.right = normal.left + width;
+    normal.bottom = normal.top + height;
+    // Kept as it is, minimised and shown or hidden: the placement's show state is applied too.
+    placement.showCmd = IsWindowVisible(Handle()) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+    placement.flags = 0;
+    SetWindowPlacement(Handle(), &placement);
+}
+
 void TForm::UseDpi(UINT dpi) {
     dpi_ = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
     font_.reset(CreateFontW(ScaleForDpi(settings_.fontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE,
@@ -320,6 +357,8 @@ void TForm::Hide() {
 
 int TForm::ShowModal() {
     HandleNeeded();
+    // The window the user worked in, which gets the keyboard back when this one goes.
+    const HWND activeBefore = GetActiveWindow();
     std::vector<HWND> disabled;
     for (HWND other = GetWindow(GetDesktopWindow(), GW_CHILD); other;
          other = GetWindow(other, GW_HWNDNEXT)) {
@@ -350,6 +389,20 @@ int TForm::ShowModal() {
     // Enable the others before hiding, so that activation goes back to them.
     for (HWND other : disabled) {
         EnableWindow(other, TRUE);
+    }
+    // Handed back while this window is still on the screen, as a dialog box hands it to its
+    // owner: left to the system once this one is hidden, it goes to the next window in line,
+    // the owner here being the application window, which has no area on the screen, or another
+    // program's window.
+    if (GetForegroundWindow() == Handle()) {
+        HWND back = activeBefore;
+        if (!back || back == Handle() || !IsWindowVisible(back) || !IsWindowEnabled(back)) {
+            const TForm* main = application_.MainForm();
+            back = main && main != this ? main->Handle() : nullptr;
+        }
+        if (back && IsWindowVisible(back) && IsWindowEnabled(back)) {
+            SetForegroundWindow(back);
+        }
     }
     Hide();
     modal_ = false;
@@ -434,13 +487,25 @@ LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED: {
         // The controls draw with the old font until each is handed the new one.
         const desktop::UniqueGdiObject previousFont = std::move(font_);
+        const UINT previousDpi = dpi_;
         UseDpi(HIWORD(wParam));
-        // Straight to the rectangle the system suggests, in one move, as Microsoft's guidance
-        // for per-monitor DPI asks: it keeps a window dragged between monitors under the
-        // pointer, where a place of the program's own could send it back to the monitor it came
-        // from. Only what is larger than that monitor's work area is shrunk to it.
-        SetWindowRect(Handle(),
-                      ShrinkToWorkArea(*reinterpret_cast<const RECT*>(lParam), MinimumSize()));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        if (IsIconic(Handle())) {
+            // Where a minimised window is tells nothing of where it comes back: only the size it
+            // comes back at changes with the scale.
+            ScaleRestoreRect(previousDpi);
+        } else if (IsZoomed(Handle())) {
+            // A maximised window overhangs its work area by its frame on purpose: shrunk, it
+            // would stay "maximised" with gaps at its edges.
+            SetWindowRect(Handle(), suggested);
+        } else {
+            // Straight to the rectangle the system suggests, in one move, as Microsoft's
+            // guidance for per-monitor DPI asks: it keeps a window dragged between monitors
+            // under the pointer, where a place of the program's own could send it back to the
+            // monitor it came from. Only what is larger than that monitor's work area is shrunk
+            // to it.
+            SetWindowRect(Handle(), ShrinkToWorkArea(suggested, MinimumSize()));
+        }
         for (TControl* control : controls_) {
             SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), TRUE);
             control->DpiChanged(dpi_);

@@ -159,6 +159,8 @@ class TForm {
     // Takes the DPI and makes the font for it.
     void UseDpi(UINT dpi);
     void LayoutControls();
+    // The size a minimised window comes back at, made for the new DPI from the one before.
+    void ScaleRestoreRect(UINT previousDpi);
     TControl* ControlOf(HWND window) const;
     RECT OuterRectFor(int clientWidth, int clientHeight) const;
     // The smallest window the user can size it to, at the current DPI.

@@ -137,7 +137,7 @@ void TRzTrayIcon::AddAgainLater() {
     addTriesLeft_ = kAddAgainTries;
     if (!SetTimer(window_.get(), kAddAgainTimer, kAddAgainMs, nullptr)) {
         addTriesLeft_ = 0;
-        RestoreFromTray();
+        KeepTaskBarButton();
     }
 }
 
@@ -148,10 +148,25 @@ void TRzTrayIcon::AddAgain() {
     }
     KillTimer(window_.get(), kAddAgainTimer);
     addTriesLeft_ = 0;
-    // With neither an icon nor a task-bar button only a second start would reach the program:
-    // the window comes back instead, and minimising keeps the button from now on.
+    // With neither an icon nor a task-bar button only a second start would reach the program.
     if (!enabled_ && InNotificationArea()) {
-        RestoreFromTray();
+        KeepTaskBarButton();
+    }
+}
+
+void TRzTrayIcon::KeepTaskBarButton() {
+    // The button only, still minimised and not activated: the main window lists the windows the
+    // user hid, and must not come up in front of whoever they were hidden from. The user opens
+    // it from the button when they choose; minimising keeps the button from now on.
+    ShowWindow(form_.Application().Handle(), SW_SHOWMINNOACTIVE);
+}
+
+void TRzTrayIcon::ReturnToNotificationArea() {
+    // Minimised with the button that stood in for the icon: the icon is back, and the program
+    // goes back where the user put it.
+    const TApplication& application = form_.Application();
+    if (hideOnMinimize_ && application.IsMinimized() && IsWindowVisible(application.Handle())) {
+        ShowWindow(application.Handle(), SW_HIDE);
     }
 }
 
@@ -248,10 +263,14 @@ bool TRzTrayIcon::HandleBroadcast(UINT message, WPARAM wParam, LRESULT& result) 
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {
         // Asked again even after a refusal: a program started before the task bar was ready
         // (at logon) is refused at first, and this is the shell saying it is ready now.
+        const bool wasEnabled = enabled_;
         enabled_ = AddIcon();
         if (enabled_ && addTriesLeft_ > 0) {
             KillTimer(window_.get(), kAddAgainTimer);
             addTriesLeft_ = 0;
+        }
+        if (enabled_ && !wasEnabled) {
+            ReturnToNotificationArea();
         } else if (!enabled_ && (InNotificationArea() || addTriesLeft_ > 0)) {
             // Refused while the program is hidden there: it would be out of reach.
             AddAgainLater();

@@ -2,7 +2,7 @@
 // is minimised, brings it back on a left double-click, opens its menu when the right button is
 // released, comes back whenever the task bar is re-created, and is removed with its form. A
 // task bar that refuses it while the program is hidden there is asked again for a few seconds;
-// then the program comes back to the screen.
+// then the program gets its task-bar button back, still minimised, until the icon returns.
 #pragma once
 
 #include "desktop/win32_handles.h"
@@ -60,6 +60,8 @@ class TRzTrayIcon {
     bool InNotificationArea() const;
     void AddAgainLater();
     void AddAgain();
+    void KeepTaskBarButton();
+    void ReturnToNotificationArea();
     void MinimizeApp();
     void RestoreApp();
     void OpenMenu();

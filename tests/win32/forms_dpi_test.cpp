@@ -517,24 +517,39 @@ TEST_F(FormsDpiTest, TheMainFormCannotBeMadeTooSmallForItsControls) {
 }
 
 // A DPI change moves and sizes the window once, to the suggested rectangle as it is: here one of
-// a size the user chose, not the designed one, and then back to the start.
+// a size the user chose, not the designed one, then ones that cross an edge of the work area
+// but fit it (dragged half onto the next monitor, the window is suggested so), each of another
+// size, and then back to the start.
 TEST_F(FormsDpiTest, ADpiChangeTakesTheSuggestedRectangleInOneMove) {
     const HWND main = Form1->Handle();
     ASSERT_TRUE(WaitUntilSteady(main));
     const RECT frame = FrameOf(main);
     RECT start{};
     GetWindowRect(main, &start);
+    const RECT work = WorkAreaOf(main);
     const UINT systemDpi = ExpectedDpi();
+    // A window of this client size with its corner at x, y.
+    const auto at = [&](LONG x, LONG y, LONG clientWidth, LONG clientHeight) {
+        return RECT{x, y, x + frame.left + clientWidth + frame.right,
+                    y + frame.top + clientHeight + frame.bottom};
+    };
     struct Case {
+        const char* name;
         UINT dpi;
         RECT suggested;
     };
     const Case cases[] = {
-        {144, {40, 30, 40 + frame.left + 960 + frame.right, 30 + frame.top + 760 + frame.bottom}},
-        {systemDpi, start},
+        {"inside", 144, at(40, 30, 960, 760)},
+        {"across the right edge", 144, at(work.right - 300, work.top + 20, 900, 700)},
+        {"across the left and top edges", 144, at(work.left - 120, work.top - 40, 840, 640)},
+        {"across the bottom edge", 144, at(work.left + 100, work.bottom - 200, 780, 600)},
+        {"back", systemDpi, start},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dpi) + " DPI");
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.dpi) + " DPI");
+        const Box suggested = BoxOf(c.suggested);
+        ASSERT_LE(suggested.width, work.right - work.left) << "does not fit the work area";
+        ASSERT_LE(suggested.height, work.bottom - work.top) << "does not fit the work area";
         const Moves moves = ChangeDpi(main, c.dpi, c.suggested);
         EXPECT_EQ(moves.taken.size(), 1u) << "the window went to:\n" << Listed(moves.taken);
         EXPECT_EQ(moves.sizeChanges, 1);
@@ -578,4 +593,82 @@ TEST_F(FormsDpiTest, ADpiChangeToARectangleLargerThanTheWorkAreaShrinksItThere) 
     // Back as it was.
     ChangeDpi(main, ExpectedDpi(), start);
     EXPECT_EQ(WindowBox(main), BoxOf(start));
+}
+
+// A maximised window overhangs its work area by its frame on purpose, and the rectangle the
+// system suggests for it does the same: it takes that rectangle as it is, and stays maximised.
+TEST_F(FormsDpiTest, ADpiChangeOnAMaximisedWindowTakesTheSuggestedRectangleAsItIs) {
+    const HWND main = Form1->Handle();
+    ASSERT_TRUE(WaitUntilSteady(main));
+    RECT start{};
+    GetWindowRect(main, &start);
+    const RECT frame = FrameOf(main);
+    ShowWindow(main, SW_MAXIMIZE);
+    ASSERT_TRUE(IsZoomed(main));
+    ASSERT_TRUE(WaitUntilSteady(main));
+    // Where Windows puts a maximised window: its sizing border beyond each edge of the work area.
+    RECT suggested = WorkAreaOf(main);
+    InflateRect(&suggested, frame.left, frame.bottom);
+    for (const UINT dpi : {144u, ExpectedDpi()}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const Moves moves = ChangeDpi(main, dpi, suggested);
+        EXPECT_EQ(WindowBox(main), BoxOf(suggested)) << "the window went to:\n"
+                                                     << Listed(moves.taken);
+        EXPECT_LE(moves.taken.size(), 1u) << "the window went to:\n" << Listed(moves.taken);
+        EXPECT_TRUE(IsZoomed(main));
+        EXPECT_EQ(Form1->Dpi(), dpi);
+    }
+    ShowWindow(main, SW_RESTORE);
+    ASSERT_FALSE(IsZoomed(main));
+    ChangeDpi(main, ExpectedDpi(), start);
+    EXPECT_EQ(WindowBox(main), BoxOf(start));
+}
+
+// A minimised window stays where it is: the rectangle it comes back to keeps its corner and takes
+// the size of its client area at the new scale (scaled from the one before, so within a pixel
+// of the designed one scaled).
+TEST_F(FormsDpiTest, ADpiChangeOnAMinimisedWindowScalesTheRectangleItComesBackTo) {
+    AboutBox->Show();
+    const HWND box = AboutBox->Handle();
+    ASSERT_TRUE(WaitUntilSteady(box));
+    RECT start{};
+    GetWindowRect(box, &start);
+    ShowWindow(box, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(box));
+    ASSERT_TRUE(WaitUntilSteady(box));
+    const Box minimised = WindowBox(box);
+    WINDOWPLACEMENT before{};
+    before.length = sizeof before;
+    ASSERT_TRUE(GetWindowPlacement(box, &before));
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(box, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(box, GWL_EXSTYLE));
+    const toolkit::NewerFunctions& newer = toolkit::NewerFunctions::OfThisWindows();
+    Box restoreTo = BoxOf(start);
+    for (const UINT dpi : {144u, ExpectedDpi()}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        const auto scaled = [dpi](int length) { return toolkit::ScaleForDpi(length, dpi); };
+        // Suggested where the minimised window is, at the size of the window at the new scale.
+        const RECT outer =
+            toolkit::WindowRectForClient(newer, scaled(298), scaled(313), style, exStyle, dpi);
+        RECT suggested{minimised.left, minimised.top, minimised.left + outer.right - outer.left,
+                       minimised.top + outer.bottom - outer.top};
+        const Moves moves = ChangeDpi(box, dpi, suggested);
+        EXPECT_TRUE(moves.taken.empty()) << "the window went to:\n" << Listed(moves.taken);
+        EXPECT_TRUE(IsIconic(box));
+        EXPECT_TRUE(IsWindowVisible(box));
+        EXPECT_EQ(AboutBox->Dpi(), dpi);
+        WINDOWPLACEMENT after{};
+        after.length = sizeof after;
+        ASSERT_TRUE(GetWindowPlacement(box, &after));
+        const Box normal = BoxOf(after.rcNormalPosition);
+        EXPECT_EQ(normal.left, before.rcNormalPosition.left);
+        EXPECT_EQ(normal.top, before.rcNormalPosition.top);
+        EXPECT_NEAR(normal.width, outer.right - outer.left, 1);
+        EXPECT_NEAR(normal.height, outer.bottom - outer.top, 1);
+        restoreTo = normal;
+    }
+    ShowWindow(box, SW_RESTORE);
+    ASSERT_FALSE(IsIconic(box));
+    EXPECT_EQ(WindowBox(box), restoreTo) << "not back where it was minimised from";
+    AboutBox->Hide();
 }

@@ -6,9 +6,10 @@
 // restores the application; nothing is shown. A later re-created task bar is asked for the icon
 // again, and once it takes it, the icon is on as before. A task bar that refuses the icon while
 // the program is hidden in the notification area is asked again over the next seconds, and if
-// it keeps refusing, the program comes back to the screen. And the windows that hear the shell
-// let its messages through the filter that shields a program run as administrator.
-// The application object is one per process: CTest runs each test in a process of its own.
+// it keeps refusing, the program gets its task-bar button back, still minimised. And the windows
+// that hear the shell let its messages through the filter that shields a program run as
+// administrator. The application object is one per process: CTest runs each test in a process of
+// its own.
 #include "tests/win32/support/wait.h"
 #include "tests/win32/support/windows.h"
 #include "toolkit/application.h"
@@ -369,6 +370,32 @@ class TrayIconRefusedTest : public testing::Test {
         }
     }
 
+    // The shell restarted and refuses the icon for good while the program is in the notification
+    // area and another window is in front: after the tries, the program is a task-bar button.
+    template <AtStart atStart> void RefuseForGood(IconForm<atStart>& form) {
+        const std::size_t before = form.Shell.RequestCount();
+        form.Shell.Restart();
+        form.Shell.SetRefusing(true);
+        const ULONGLONG refused = GetTickCount64();
+        TaskbarCreated();
+        EXPECT_FALSE(Visible(ApplicationWindow())) << "the button came back at the first refusal";
+        ASSERT_TRUE(WaitUntil([&] { return Visible(ApplicationWindow()); }, 20000))
+            << "still out of reach after " << form.Shell.AddsSince(before) << " refusals";
+        const ULONGLONG back = GetTickCount64();
+        EXPECT_GE(back - refused, 2000u) << "the shell had no time to get ready";
+        EXPECT_GT(form.Shell.AddsSince(before), 2) << "the icon was not asked for again";
+        EXPECT_FALSE(form.Icon.Enabled());
+        // A task-bar button: a visible top-level window with no owner and not a tool window.
+        EXPECT_EQ(GetWindow(ApplicationWindow(), GW_OWNER), nullptr);
+        EXPECT_FALSE(GetWindowLongPtrW(ApplicationWindow(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        // Not on the screen.
+        EXPECT_TRUE(IsIconic(ApplicationWindow())) << "restored with the button";
+        EXPECT_FALSE(Visible(main_)) << "the main window is on the screen";
+        EXPECT_EQ(GetForegroundWindow(), other_.Handle())
+            << "brought to the front: " << WindowText(GetForegroundWindow());
+        ExpectNothingShown();
+    }
+
     ShownWindows shown_;
     OtherWindow other_;
     HWND main_ = nullptr;
@@ -486,26 +513,53 @@ TEST_F(TrayIconRefusedTest, InTheNotificationAreaTheIconIsAskedForAgainUntilTheS
 }
 
 // A shell that goes on refusing while the program is hidden in the notification area: after a
-// few tries over some seconds, the program comes back to the screen with its task-bar button,
-// and the icon is off, as when the shell refuses it while the program shows.
-TEST_F(TrayIconRefusedTest, InTheNotificationAreaAndRefusedForGoodTheProgramComesBack) {
+// few tries over some seconds, the program gets its task-bar button back and nothing more. The
+// main window, which names the windows the user hid, stays off the screen and the window in
+// front keeps the keyboard, until the user opens the program from the button. The icon is then
+// off, as when the shell refuses it while the program shows.
+TEST_F(TrayIconRefusedTest, InTheNotificationAreaAndRefusedForGoodOnlyTheTaskBarButtonComesBack) {
     ASSERT_TRUE(shown_.Watching());
     IconForm<AtStart::Accepted>* form = Start<AtStart::Accepted>();
     ASSERT_NE(form, nullptr);
     MinimiseToTheNotificationArea();
-    const std::size_t before = form->Shell.RequestCount();
-    form->Shell.Restart();
-    form->Shell.SetRefusing(true);
-    const ULONGLONG refused = GetTickCount64();
-    TaskbarCreated();
-    EXPECT_FALSE(Visible(ApplicationWindow())) << "back at the first refusal";
-    EXPECT_TRUE(WaitUntil([&] { return Visible(ApplicationWindow()) && Visible(main_); }, 20000))
-        << "still out of reach after " << form->Shell.AddsSince(before) << " refusals";
-    const ULONGLONG back = GetTickCount64();
-    EXPECT_GE(back - refused, 2000u) << "the shell had no time to get ready";
-    EXPECT_GT(form->Shell.AddsSince(before), 2) << "the icon was not asked for again";
-    EXPECT_FALSE(IsIconic(ApplicationWindow()));
-    ExpectNothingShown();
+    ASSERT_TRUE(other_.BringToFront());
+    RefuseForGood(*form);
+    ASSERT_FALSE(HasFatalFailure());
     ExpectTheIconOff(*form);
     ExpectTheIconBackWithTheTaskBar(*form);
+}
+
+// Left with its task-bar button by a shell that refused the icon for good, the program gets the
+// icon back from the next task bar: minimised as it is, it goes back into the notification area
+// and the icon leads to it, as before the refusal.
+TEST_F(TrayIconRefusedTest, RefusedForGoodThenTakenTheProgramGoesBackIntoTheNotificationArea) {
+    ASSERT_TRUE(shown_.Watching());
+    IconForm<AtStart::Accepted>* form = Start<AtStart::Accepted>();
+    ASSERT_NE(form, nullptr);
+    MinimiseToTheNotificationArea();
+    ASSERT_TRUE(other_.BringToFront());
+    RefuseForGood(*form);
+    ASSERT_FALSE(HasFatalFailure());
+
+    form->Shell.Restart();
+    form->Shell.SetRefusing(false);
+    TaskbarCreated();
+    EXPECT_TRUE(form->Shell.Holds()) << "the re-created task bar got no icon";
+    EXPECT_TRUE(form->Icon.Enabled());
+    EXPECT_TRUE(IsIconic(ApplicationWindow()));
+    EXPECT_FALSE(Visible(ApplicationWindow())) << "the task-bar button stayed beside the icon";
+    EXPECT_FALSE(Visible(main_));
+    EXPECT_EQ(GetForegroundWindow(), other_.Handle())
+        << "brought to the front: " << WindowText(GetForegroundWindow());
+
+    form->Shell.DoubleClickOnTheIcon();
+    EXPECT_FALSE(IsIconic(ApplicationWindow()));
+    EXPECT_TRUE(Visible(ApplicationWindow()));
+    EXPECT_TRUE(Visible(main_));
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main_; }))
+        << "in front: " << WindowText(GetForegroundWindow());
+    MinimiseToTheNotificationArea();
+    form->Shell.DoubleClickOnTheIcon();
+    EXPECT_TRUE(Visible(main_));
+    ExpectNothingShown();
 }
