@@ -19,6 +19,11 @@ int ScaleForDpi(int value, UINT dpi) {
 
 namespace {
 
+// How long, and how often, a closed modal form keeps the keyboard with the window it gave it to.
+constexpr UINT_PTR kKeyboardHoldTimer = 0x7D01;
+constexpr DWORD kKeyboardHoldMs = 300;
+constexpr UINT kKeyboardHoldCheckMs = 25;
+
 // The work area of the monitor that a window at `rect` would be on, if there is one.
 bool WorkAreaOf(const RECT& rect, RECT& work) {
     MONITORINFO monitor{};
@@ -402,11 +407,44 @@ int TForm::ShowModal() {
         }
         if (back && IsWindowVisible(back) && IsWindowEnabled(back)) {
             SetForegroundWindow(back);
+            HoldKeyboardAt(back);
         }
     }
     Hide();
     modal_ = false;
     return modalResult_;
+}
+
+void TForm::HoldKeyboardAt(HWND back) {
+    // A window manager may give the focus to another program's window a moment after this one is
+    // unmapped (openbox under Wine does, passing over windows kept off the task bar): the window
+    // gets the keyboard back for a short while, unless the user acts meanwhile. (The system's
+    // last-input time tells nothing here: Wine counts the pointer's crossing into the window
+    // found under it as input.)
+    if (!GetCursorPos(&pointerAtClose_) ||
+        !SetTimer(Handle(), kKeyboardHoldTimer, kKeyboardHoldCheckMs, nullptr)) {
+        return;
+    }
+    keyboardBackTo_ = back;
+    keyboardHeldSince_ = GetTickCount();
+}
+
+void TForm::KeyboardHoldTick() {
+    POINT pointer{};
+    const bool userActs = !GetCursorPos(&pointer) || pointer.x != pointerAtClose_.x ||
+                          pointer.y != pointerAtClose_.y || GetAsyncKeyState(VK_LBUTTON) < 0 ||
+                          GetAsyncKeyState(VK_RBUTTON) < 0 || GetAsyncKeyState(VK_MENU) < 0 ||
+                          GetAsyncKeyState(VK_LWIN) < 0 || GetAsyncKeyState(VK_RWIN) < 0;
+    if (userActs || GetTickCount() - keyboardHeldSince_ >= kKeyboardHoldMs || IsModal() ||
+        !IsWindow(keyboardBackTo_)) {
+        KillTimer(Handle(), kKeyboardHoldTimer);
+        keyboardBackTo_ = nullptr;
+        return;
+    }
+    if (GetForegroundWindow() != keyboardBackTo_ && IsWindowVisible(keyboardBackTo_) &&
+        IsWindowEnabled(keyboardBackTo_)) {
+        SetForegroundWindow(keyboardBackTo_);
+    }
 }
 
 TControl* TForm::ControlOf(HWND window) const {
@@ -453,6 +491,12 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT TForm::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
     const bool isMainForm = application_.MainForm() == this;
     switch (message) {
+    case WM_TIMER:
+        if (wParam == kKeyboardHoldTimer) {
+            KeyboardHoldTick();
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         if (TControl* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
             control->Command(HIWORD(wParam));

@@ -161,6 +161,8 @@ class TForm {
     void LayoutControls();
     // The size a minimised window comes back at, made for the new DPI from the one before.
     void ScaleRestoreRect(UINT previousDpi);
+    void HoldKeyboardAt(HWND back);
+    void KeyboardHoldTick();
     TControl* ControlOf(HWND window) const;
     RECT OuterRectFor(int clientWidth, int clientHeight) const;
     // The smallest window the user can size it to, at the current DPI.
@@ -178,6 +180,10 @@ class TForm {
     bool shownOnce_ = false;
     bool modal_ = false;
     int modalResult_ = mrNone;
+    // The window a closed modal form gave the keyboard back to, held there for a moment.
+    HWND keyboardBackTo_ = nullptr;
+    DWORD keyboardHeldSince_ = 0; // GetTickCount
+    POINT pointerAtClose_{};
 };
 
 } // namespace toolkit

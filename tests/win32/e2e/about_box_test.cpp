@@ -535,3 +535,32 @@ TEST_F(AboutBoxTest, ProgramToldToEndWhileTheBoxIsOpenEnds) {
     GetExitCodeProcess(program_->ProcessHandle(), &exitCode);
     EXPECT_EQ(exitCode, 0u);
 }
+
+// The box gives the keyboard back to the main window it disabled, whichever way it closes, not to
+// the program that stands below.
+TEST_F(AboutBoxTest, ClosedItGivesTheKeyboardBackToTheMainWindow) {
+    TargetProgram below({{L"Stands below"}});
+    Start();
+    ASSERT_TRUE(MakeSteadyForeground(main_));
+    const std::vector<std::pair<const char*, std::function<void(const AboutBox&)>>> closes = {
+        {"OK clicked", [](const AboutBox& about) { PostMessageW(about.ok, BM_CLICK, 0, 0); }},
+        {"Alt+Y",
+         [](const AboutBox&) {
+             PressKeys({VK_MENU, 'Y'});
+         }},
+        {"close box",
+         [](const AboutBox& about) { PostMessageW(about.box, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        const AboutBox about = Open();
+        close(about);
+        ASSERT_TRUE(WaitUntilClosed(about));
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main_; }))
+            << "the active window is \"" << Utf8Bytes(WindowText(GetForegroundWindow())) << "\"";
+        // And it stays there: nothing hands it on a moment later.
+        Sleep(300);
+        EXPECT_EQ(GetForegroundWindow(), main_)
+            << "the active window is \"" << Utf8Bytes(WindowText(GetForegroundWindow())) << "\"";
+    }
+}
