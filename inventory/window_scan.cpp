@@ -80,14 +80,14 @@ bool TakeWindow(desktop::Desktop& desktop, WindowId window, TProcessWindowSearch
 // but cloaked, else the first. A program on another virtual desktop keeps its windows visible but
 // cloaked, and a hidden helper above them is none the user knows. Marks are asked only until the
 // first marked.
-template <typename IsMarked>
-WindowId ChooseAmongPassed(const std::vector<PassedWindow>& passed, IsMarked isMarked) {
+template <typename Passed, typename IsMarked>
+WindowId ChooseAmongPassed(const std::vector<Passed>& passed, IsMarked isMarked) {
     for (std::size_t i = 0; i < passed.size(); ++i) {
         if (isMarked(i)) {
             return passed[i].window;
         }
     }
-    for (const PassedWindow& p : passed) {
+    for (const Passed& p : passed) {
         if (p.cloaked) {
             return p.window;
         }
@@ -95,18 +95,22 @@ WindowId ChooseAmongPassed(const std::vector<PassedWindow>& passed, IsMarked isM
     return passed.empty() ? 0 : passed.front().window;
 }
 
+// A window that the walk passed over, and whether it carries a mark.
+struct WalkPassed : PassedWindow {
+    bool marked = false;
+};
+
 // One process's search in the walk of all: the windows before its main one, with their marks.
 struct WalkSearch {
-    WindowId window = 0;              // the first unowned window on the screen; 0 until one is met
-    std::vector<PassedWindow> hidden; // unowned ones before it
-    std::vector<bool> marked;         // for each of them, whether it carries a mark
+    WindowId window = 0;            // the first unowned window on the screen; 0 until one is met
+    std::vector<WalkPassed> hidden; // unowned ones before it
 };
 
 WindowId MainWindowOf(const WalkSearch& search) {
     if (search.window != 0) {
         return search.window;
     }
-    return ChooseAmongPassed(search.hidden, [&](std::size_t i) { return search.marked[i]; });
+    return ChooseAmongPassed(search.hidden, [&](std::size_t i) { return search.hidden[i].marked; });
 }
 
 } // namespace
@@ -151,8 +155,7 @@ DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
         const desktop::WindowMark mark = desktop.Mark(window);
         const bool isMarked = mark.kind != desktop::HiddenMark::none;
         if (visible) {
-            search.hidden.push_back({window, *visible});
-            search.marked.push_back(isMarked);
+            search.hidden.push_back({{window, *visible}, isMarked});
         }
         if (isMarked) {
             const WindowId markedOwner = beforeMain ? owner : desktop.Owner(window);
