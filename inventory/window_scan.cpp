@@ -59,53 +59,58 @@ bool HasNoOwner(desktop::Desktop& desktop, WindowId window) {
 
 namespace {
 
-// Visible to the user: a window the shell cloaks reports visible but is not on the screen.
-bool IsOnScreen(desktop::Desktop& desktop, WindowId window) {
-    return desktop.IsVisible(window) && !desktop.IsCloaked(window);
-}
-
 // Takes an unowned window of the searched process into the search; true once it has its answer.
 // Visibility is asked only of unowned windows: owned ones never count.
 bool TakeWindow(desktop::Desktop& desktop, WindowId window, TProcessWindowSearch& search) {
     if (!HasNoOwner(desktop, window)) {
         return false;
     }
-    if (IsOnScreen(desktop, window)) {
+    const bool visible = desktop.IsVisible(window);
+    if (visible && !desktop.IsCloaked(window)) {
         search.window = window;
         search.hidden.clear();
         return true;
     }
-    search.hidden.push_back(window);
+    search.hidden.push_back({window, visible});
     return false;
 }
 
-// The answer of a search that met no visible unowned window. The marks are read only here, once
-// no visible window can win, and only until the first marked one.
-WindowId HiddenMainWindow(desktop::Desktop& desktop, const TProcessWindowSearch& search) {
-    for (WindowId window : search.hidden) {
-        if (desktop.Mark(window).kind != desktop::HiddenMark::none) {
-            return window;
+// The answer of a search that met no unowned window on the screen, from the windows it passed
+// over, top first: the first the toggle hid (isMarked(i) for the i-th), else the first visible
+// but cloaked, else the first. A program on another virtual desktop keeps its windows visible but
+// cloaked, and a hidden helper above them is none the user knows. Marks are asked only until the
+// first marked.
+template <typename Passed, typename IsMarked>
+WindowId ChooseAmongPassed(const std::vector<Passed>& passed, IsMarked isMarked) {
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+        if (isMarked(i)) {
+            return passed[i].window;
         }
     }
-    return search.hidden.empty() ? 0 : search.hidden.front();
+    for (const Passed& p : passed) {
+        if (p.cloaked) {
+            return p.window;
+        }
+    }
+    return passed.empty() ? 0 : passed.front().window;
 }
+
+// A window that the walk passed over, and whether it carries a mark.
+struct WalkPassed : PassedWindow {
+    bool marked = false;
+};
 
 // One process's search in the walk of all: the windows before its main one, with their marks.
 struct WalkSearch {
-    WindowId window = 0; // the first unowned window visible to the user; 0 until one is met
-    std::vector<std::pair<WindowId, bool>> hidden; // unowned ones before it, and whether marked
+    WindowId window = 0;            // the first unowned window on the screen; 0 until one is met
+    std::vector<WalkPassed> hidden; // unowned ones before it
 };
 
 WindowId MainWindowOf(const WalkSearch& search) {
     if (search.window != 0) {
         return search.window;
     }
-    for (const auto& [window, marked] : search.hidden) {
-        if (marked) {
-            return window;
-        }
-    }
-    return search.hidden.empty() ? 0 : search.hidden.front().first;
+    return ChooseAmongPassed(search.hidden, [&](std::size_t i) { return search.hidden[i].marked; });
 }
 
 } // namespace
@@ -120,7 +125,12 @@ WindowId FindProcessMainWindow(desktop::Desktop& desktop, ProcessId processId) {
     TProcessWindowSearch search{processId, 0, {}};
     desktop.EnumWindows(
         [&](WindowId window) { return EnumProcessWindowProc(desktop, window, search); });
-    return search.window != 0 ? search.window : HiddenMainWindow(desktop, search);
+    if (search.window != 0) {
+        return search.window;
+    }
+    return ChooseAmongPassed(search.hidden, [&](std::size_t i) {
+        return desktop.Mark(search.hidden[i].window).kind != desktop::HiddenMark::none;
+    });
 }
 
 DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
@@ -145,7 +155,7 @@ DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
         const desktop::WindowMark mark = desktop.Mark(window);
         const bool isMarked = mark.kind != desktop::HiddenMark::none;
         if (visible) {
-            search.hidden.emplace_back(window, isMarked);
+            search.hidden.push_back({{window, *visible}, isMarked});
         }
         if (isMarked) {
             const WindowId markedOwner = beforeMain ? owner : desktop.Owner(window);
@@ -162,18 +172,26 @@ DesktopWalk WalkDesktop(desktop::Desktop& desktop) {
     return walk;
 }
 
+std::vector<WindowId> HiddenTickedWindows(const DesktopWalk& walk, ProcessId processId,
+                                          WindowId except) {
+    std::vector<WindowId> windows;
+    for (const MarkedWindow& m : walk.marked) {
+        if (m.processId == processId && m.window != except && !m.visible &&
+            m.mark.kind == desktop::HiddenMark::ticked) {
+            windows.push_back(m.window);
+        }
+    }
+    return windows;
+}
+
 std::vector<WindowId> ListedWindows(const DesktopWalk& walk, ProcessId processId) {
     const auto main = walk.mainWindows.find(processId);
     if (main == walk.mainWindows.end()) {
-        return {};
+        return HiddenTickedWindows(walk, processId, 0);
     }
     std::vector<WindowId> listed{main->second};
-    for (const MarkedWindow& m : walk.marked) {
-        if (m.processId == processId && m.window != main->second && m.owner == 0 && !m.visible &&
-            m.mark.kind == desktop::HiddenMark::ticked) {
-            listed.push_back(m.window);
-        }
-    }
+    const std::vector<WindowId> others = HiddenTickedWindows(walk, processId, main->second);
+    listed.insert(listed.end(), others.begin(), others.end());
     return listed;
 }
 
@@ -225,10 +243,12 @@ void ScanProcessWindows(desktop::Desktop& desktop, TreeItems& items, const std::
     const auto processes = desktop.Processes();
     const DesktopWalk walk = processes.empty() ? DesktopWalk{} : WalkDesktop(desktop);
     for (const desktop::ProcessEntry& process : processes) {
-        if (IsExcludedProcess(process.exeName, ownExeName)) {
-            continue;
-        }
-        for (const WindowId window : ListedWindows(walk, process.id)) {
+        // An excluded program's window hidden through the title list is still listed, to be
+        // brought back.
+        const std::vector<WindowId> listed = IsExcludedProcess(process.exeName, ownExeName)
+                                                 ? HiddenTickedWindows(walk, process.id, 0)
+                                                 : ListedWindows(walk, process.id);
+        for (const WindowId window : listed) {
             items.AddObject(FormatEntryText(desktop.CodePage(), process.exeName,
                                             desktop.WindowTitle(window), process.id, window),
                             window);

@@ -60,9 +60,13 @@ void KeepDllSearchInSystemFolder(const NewerFunctions& functions) {
 bool CloakedWindows::IsCloaked(HWND window) {
     if (!loaded_) {
         loaded_ = true;
-        dwmapi_ = LoadSystemLibrary(functions_, L"dwmapi.dll");
+        dwmapi_ = LoadSystemLibrary(*functions_, L"dwmapi.dll");
+        HRESULT(WINAPI * getWindowAttribute)(HWND, DWORD, PVOID, DWORD) = nullptr;
         if (dwmapi_) {
-            LookUp(getWindowAttribute_, dwmapi_.get(), "DwmGetWindowAttribute");
+            LookUp(getWindowAttribute, dwmapi_.get(), "DwmGetWindowAttribute");
+        }
+        if (getWindowAttribute) {
+            getWindowAttribute_ = getWindowAttribute;
         }
     }
     // DWMWA_CLOAKED, which the Windows 7 headers lack; Windows 7 refuses it.

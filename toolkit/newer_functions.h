@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 namespace toolkit {
 
 struct NewerFunctions {
@@ -42,16 +45,22 @@ void KeepDllSearchInSystemFolder(const NewerFunctions& functions);
 // DLL or the attribute is missing (Windows 7, Wine), no window is cloaked.
 class CloakedWindows {
   public:
-    explicit CloakedWindows(const NewerFunctions& functions) : functions_(functions) {}
+    // DwmGetWindowAttribute's shape.
+    using GetWindowAttribute = std::function<HRESULT(HWND, DWORD, PVOID, DWORD)>;
+
+    explicit CloakedWindows(const NewerFunctions& functions) : functions_(&functions) {}
+    // Asks `getWindowAttribute` in dwmapi's place: a stand-in for the shell.
+    explicit CloakedWindows(GetWindowAttribute getWindowAttribute)
+        : getWindowAttribute_(std::move(getWindowAttribute)), loaded_(true) {}
     CloakedWindows(const CloakedWindows&) = delete;
     CloakedWindows& operator=(const CloakedWindows&) = delete;
 
     bool IsCloaked(HWND window);
 
   private:
-    const NewerFunctions& functions_;
+    const NewerFunctions* functions_ = nullptr;
     desktop::UniqueModule dwmapi_;
-    HRESULT(WINAPI* getWindowAttribute_)(HWND, DWORD, PVOID, DWORD) = nullptr;
+    GetWindowAttribute getWindowAttribute_;
     bool loaded_ = false;
 };
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-// Every other unowned window of the process that the toggle hid as a ticked one and that is still
-// hidden, top first: one more enumeration, asking each window all there is to ask.
+// Every other window of the process, owned or not, that the toggle hid as a ticked one and that is
+// still hidden, top first: one more enumeration, asking each window all there is to ask.
 inline std::vector<desktop::WindowId> OtherHiddenTickedWindows(desktop::Desktop& desktop,
                                                                desktop::ProcessId processId,
                                                                desktop::WindowId main) {
     std::vector<desktop::WindowId> windows;
     desktop.EnumWindows([&](desktop::WindowId window) {
         if (window != main && desktop.WindowProcessId(window) == processId &&
-            desktop.Owner(window) == 0 && !desktop.IsVisible(window) &&
+            !desktop.IsVisible(window) &&
             desktop.Mark(window).kind == desktop::HiddenMark::ticked) {
             windows.push_back(window);
         }
@@ -34,11 +34,14 @@ inline void ScanProcessWindowsPerProcess(desktop::Desktop& desktop, TreeItems& i
                                          const std::u16string& exePath) {
     const std::u16string ownExeName = ExtractFileName(exePath);
     for (const desktop::ProcessEntry& process : desktop.Processes()) {
-        const desktop::WindowId window = FindProcessMainWindow(desktop, process.id);
-        if (window == 0 || IsExcludedProcess(process.exeName, ownExeName)) {
-            continue;
+        // An excluded program lists only the windows the toggle hid; its main window is not one
+        // of the others then.
+        const bool excluded = IsExcludedProcess(process.exeName, ownExeName);
+        const desktop::WindowId window = excluded ? 0 : FindProcessMainWindow(desktop, process.id);
+        std::vector<desktop::WindowId> listed;
+        if (window != 0) {
+            listed.push_back(window);
         }
-        std::vector<desktop::WindowId> listed{window};
         const auto others = OtherHiddenTickedWindows(desktop, process.id, window);
         listed.insert(listed.end(), others.begin(), others.end());
         for (const desktop::WindowId w : listed) {

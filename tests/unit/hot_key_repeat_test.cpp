@@ -137,3 +137,53 @@ TEST(HotKeyRepeatFilter, ARepeatTooLateForTheKeyboardIsTakenForAPress) {
                                       kKeyRepeatSlackMs + timing.intervalMs + kKeyRepeatSlackMs + 1,
                                   false, timing));
 }
+
+// GetMessageTime wraps after 49.7 days. Around the wrap a press and the message after it may
+// lie on either side of it, and the end of the repeat timing may fall on the other side from the
+// message: the time between them decides, whichever of the values has wrapped.
+TEST(HotKeyRepeatFilter, TellsARepeatFromAPressWhereOnlyOneSideWraps) {
+    const KeyRepeatTiming timing = KeyRepeatTimingOf(1, 31); // a repeat within 700 ms of a press
+    const std::uint32_t last = 0xFFFFFFFFu;                  // the clock's last millisecond
+    struct Case {
+        const char* name;
+        std::uint32_t press, next;
+        bool newPress;
+    };
+    const Case cases[] = {
+        {"a repeat before the wrap, the repeat timing ending after it", last - 600, last - 100,
+         false},
+        {"a repeat at the last millisecond, the press 500 ms before", last - 500, last, false},
+        {"a repeat just after the wrap, the press at the last millisecond", last, 499, false},
+        {"a repeat after the wrap, the press before it", last - 300, 300, false},
+        {"a press after the wrap, 4 s after one whose repeat timing ends before it", last - 4000,
+         0x10, true},
+        {"a press after the wrap, just past a repeat timing that ends after it too", last - 100,
+         601, true},
+        {"a press before the wrap, 1 s after the previous", last - 1500, last - 500, true},
+    };
+    for (const Case& c : cases) {
+        HotKeyRepeatFilter filter;
+        ASSERT_TRUE(filter.IsNewPress(c.press, true, timing)) << c.name;
+        EXPECT_EQ(filter.IsNewPress(c.next, false, timing), c.newPress) << c.name;
+    }
+    // The same after a repeat, whose own timing (the interval) decides.
+    const std::uint32_t repeatWithin = timing.intervalMs + kKeyRepeatSlackMs;
+    struct AfterRepeat {
+        const char* name;
+        std::uint32_t repeat, next;
+        bool newPress;
+    };
+    const AfterRepeat afterRepeat[] = {
+        {"a repeat before the wrap, the interval ending after it", last - 50, last, false},
+        {"a repeat after the wrap, the one before it before", last - 20, 10, false},
+        {"a press after the wrap, past the interval of a repeat before it", last - 20,
+         repeatWithin - 20, true},
+        {"a press after the wrap, 2 s after a repeat before it", last - 1000, 1000, true},
+    };
+    for (const AfterRepeat& c : afterRepeat) {
+        HotKeyRepeatFilter filter;
+        ASSERT_TRUE(filter.IsNewPress(c.repeat - timing.delayMs, true, timing)) << c.name;
+        ASSERT_FALSE(filter.IsNewPress(c.repeat, false, timing)) << c.name;
+        EXPECT_EQ(filter.IsNewPress(c.next, false, timing), c.newPress) << c.name;
+    }
+}

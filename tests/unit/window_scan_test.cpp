@@ -202,6 +202,27 @@ TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElse
           {u"Hidden by the toggle", false, kUnowned, ticked},
           {u"On another desktop", true, kUnowned, HiddenMark::none, false, true}},
          u"Hidden by the toggle"},
+        // A program on another virtual desktop: its windows are visible but cloaked, and a
+        // hidden helper above them is none the user knows.
+        {"a hidden helper above a cloaked window: the cloaked one",
+         {{u"Helper", false},
+          {u"On another desktop", true, kUnowned, HiddenMark::none, false, true}},
+         u"On another desktop"},
+        {"hidden helpers around a cloaked window, another program's between",
+         {{u"Helper", false},
+          {u"Other", true, kUnowned, HiddenMark::none, true},
+          {u"On another desktop", true, kUnowned, HiddenMark::none, false, true},
+          {u"Helper two", false}},
+         u"On another desktop"},
+        {"a cloaked window above a marked one: the marked one",
+         {{u"On another desktop", true, kUnowned, HiddenMark::none, false, true},
+          {u"Helper", false},
+          {u"Hidden by the toggle", false, kUnowned, ticked}},
+         u"Hidden by the toggle"},
+        {"a cloaked window above one hidden with its owner: the marked one",
+         {{u"On another desktop", true, kUnowned, HiddenMark::none, false, true},
+          {u"Came apart", false, kUnowned, HiddenMark::withOwner}},
+         u"Came apart"},
         {"cloaked windows only: the first",
          {{u"On another desktop", true, kUnowned, HiddenMark::none, false, true},
           {u"Also there", true, kUnowned, HiddenMark::none, false, true}},
@@ -221,6 +242,33 @@ TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElse
           {u"Hidden main", false},
           {u"Dialog", false, kOwnedByPrevious, HiddenMark::withOwner}},
          u"Helper"},
+        // A window hidden through an entry of its own is listed, owned or not, while it is
+        // hidden with the ticked mark: once its title leaves the title list nothing else would.
+        {"an owned hidden window with the ticked mark, beside its owner",
+         {{u"Shown", true}, {u"Find", false, kOwnedByPrevious, ticked}},
+         u"Shown",
+         {u"Find"}},
+        {"an owned hidden window with the ticked mark, owned by another program's window",
+         {{u"Shown", true}, {u"Find", false, kOwnedByOtherProgram, ticked}},
+         u"Shown",
+         {u"Find"}},
+        {"an owned hidden window with the ticked mark, its hidden owner marked too",
+         {{u"Helper", false},
+          {u"Hidden main", false, kUnowned, ticked},
+          {u"Find", false, kOwnedByPrevious, ticked}},
+         u"Hidden main",
+         {u"Find"}},
+        {"an owned hidden window with the ticked mark, and no unowned window",
+         {{u"Other", true, kUnowned, HiddenMark::none, true},
+          {u"Find", false, kOwnedByOtherProgram, ticked}},
+         u"",
+         {u"Find"}},
+        {"an owned window hidden with its owner comes back with it, unlisted",
+         {{u"Shown", true}, {u"Dialog", false, kOwnedByPrevious, HiddenMark::withOwner}},
+         u"Shown"},
+        {"an owned window with the ticked mark on the screen again",
+         {{u"Shown", true}, {u"Find", true, kOwnedByPrevious, ticked}},
+         u"Shown"},
         {"owned windows only",
          {{u"Other", true, kUnowned, HiddenMark::none, true},
           {u"Dialog", true, kOwnedByOtherProgram}},
@@ -272,6 +320,43 @@ TEST(ScanProcessWindows, ListsTheFirstVisibleUnownedWindowElseTheFirstMarkedElse
         std::sort(editorEntries.begin(), editorEntries.end());
         EXPECT_EQ(editorEntries, expected);
     }
+}
+
+// A window of an excluded program, or of this program, can be hidden through the title list:
+// while it is hidden with the ticked mark it is listed, and nothing else of its program is.
+TEST(ScanProcessWindows, ListsTheWindowsTheToggleHidOfExcludedPrograms) {
+    using desktop::HiddenMark;
+    FakeDesktop desk;
+    desk.AddProcess(1500, u"Explorer.EXE");
+    desk.AddProcess(3000, u"Tarnwick.exe");
+    desk.AddWindow(1500, u"Desktop");
+    const WindowId folder = desk.AddWindow(1500, u"Documents", false);
+    ASSERT_TRUE(desk.SetMark(folder, HiddenMark::ticked));
+    const WindowId withOwner = desk.AddWindow(1500, u"Properties", false, folder);
+    ASSERT_TRUE(desk.SetMark(withOwner, HiddenMark::withOwner));
+    const WindowId own = desk.AddWindow(3000, u"About", false);
+    ASSERT_TRUE(desk.SetMark(own, HiddenMark::ticked));
+    desk.AddWindow(3000, u"Tarnwick Quobble");
+    const auto items = Scan(desk);
+    EXPECT_EQ(Windows(items), (std::vector<WindowId>{folder, own}));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, EntryText(u"Explorer.EXE", u"Documents", 1500, folder));
+    EXPECT_EQ(items[1].text, EntryText(u"Tarnwick.exe", u"About", 3000, own));
+}
+
+// A dialog hidden through its own entry whose title is still in the title list: one entry.
+TEST(ScanProcessWindows, AHiddenTickedWindowNamedInTheTitleListIsListedOnce) {
+    FakeDesktop desk;
+    desk.AddProcess(77, u"chat.exe");
+    const WindowId main = desk.AddWindow(77, u"Chat");
+    // A default name of the title list, which applies when there is no file.
+    const WindowId dialog = desk.AddWindow(77, u"Ossaline", false, main);
+    ASSERT_TRUE(desk.SetMark(dialog, desktop::HiddenMark::ticked));
+    const auto items = Scan(desk);
+    EXPECT_EQ(Windows(items), (std::vector<WindowId>{main, dialog}));
+    // Shown again, it is listed by the title list alone.
+    desk.SetVisible(dialog, true);
+    EXPECT_EQ(Windows(Scan(desk)), (std::vector<WindowId>{main, dialog}));
 }
 
 TEST(ScanProcessWindows, ProcessesWithoutAnUnownedWindowGiveNoEntry) {
@@ -533,7 +618,8 @@ namespace {
 
 // A small desktop drawn at random: a few processes (some with excluded names, our own name,
 // or none of their windows), windows of listed and unlisted processes in random z-order,
-// owners that are other windows, missing windows or none, random visibility, titles and marks.
+// owners that are other windows, missing windows or none, random visibility, cloaking, titles and
+// marks.
 void FillRandomDesktop(FakeDesktop& desk, std::mt19937& random) {
     const std::u16string names[] = {u"a.exe",       u"A.exe",        u"b.exe",     u"Tarnwick.exe",
                                     u"svchost.exe", u"Explorer.EXE", u"记事本.exe"};
@@ -564,6 +650,8 @@ void FillRandomDesktop(FakeDesktop& desk, std::mt19937& random) {
         }
         windows.push_back(
             desk.AddWindow(processId, titles[pick(std::size(titles))], pick(2) == 0, owner));
+        // Now and then one on another virtual desktop.
+        desk.SetCloaked(windows.back(), pick(5) == 0);
         // Now and then a window that a toggle hid; visible ones too, as their program may have
         // shown them again since.
         const std::size_t markKind = pick(8);

@@ -174,6 +174,27 @@ TEST_F(Win32DesktopTest, MainWindowIsTheFirstVisibleUnownedElseTheFirstMarkedEls
     }
 }
 
+// Windows 10 and later keep the windows of another virtual desktop visible but cloaked; Wine
+// cloaks nothing, so a stand-in for the shell cloaks the program's window here. The program is
+// found by that window, not by a hidden helper made after it.
+TEST_F(Win32DesktopTest, AProgramOnAnotherVirtualDesktopIsFoundByItsOwnWindow) {
+    TargetProgram target({{L"On another desktop"}, {L"Helper made after", false}});
+    const HWND main = target.Window(L"On another desktop");
+    const HWND helper = target.Window(L"Helper made after");
+    ASSERT_LT(ZOrderIndex(helper), ZOrderIndex(main))
+        << "the fixture needs the helper enumerated before the main window";
+    std::vector<HWND> askedOfTheShell;
+    desktop::Win32Desktop cloaking([&](HWND window) {
+        askedOfTheShell.push_back(window);
+        return window == main;
+    });
+    EXPECT_EQ(FindProcessMainWindow(cloaking, target.ProcessId()), FromHwnd(main));
+    EXPECT_EQ(FindMainWindows(cloaking)[target.ProcessId()], FromHwnd(main));
+    EXPECT_NE(std::find(askedOfTheShell.begin(), askedOfTheShell.end(), main),
+              askedOfTheShell.end())
+        << "the shell was not asked of the visible window";
+}
+
 TEST_F(Win32DesktopTest, AWindowOwnedByAnotherProgramIsNeverAProcessMainWindow) {
     UniqueWindow owner(CreateWindowExW(0, L"STATIC", L"Foreign owner", WS_OVERLAPPED, 0, 0, 50, 50,
                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 using toolkit::NewerFunctions;
 
@@ -152,6 +154,50 @@ TEST_P(NewerFunctionsTest, CloakedWindowsAsksTheSystemsDwmapi) {
     const HMODULE dwmapi = GetModuleHandleW(L"dwmapi.dll");
     ASSERT_NE(dwmapi, nullptr) << "dwmapi.dll was not asked";
     EXPECT_EQ(Lower(ModulePath(dwmapi)), Lower(SystemFolder() + L"\\dwmapi.dll"));
+}
+
+// What is asked of the shell, through a stand-in for DwmGetWindowAttribute: the documented
+// DWMWA_CLOAKED (14) of the window, into a DWORD. Any reason for cloaking (the app, the shell, an
+// owner's) is cloaked; a refused question (Windows 7 knows no such attribute) is not.
+TEST(CloakedWindows, AsksTheShellForTheCloakedAttributeOfTheWindow) {
+    constexpr DWORD kDwmwaCloaked = 14; // DWMWA_CLOAKED in Microsoft's dwmapi.h
+    struct Case {
+        const char* name;
+        HRESULT result;
+        DWORD written; // what the stand-in writes, whatever it returns
+        bool cloaked;
+    };
+    const Case cases[] = {
+        {"not cloaked", S_OK, 0, false},
+        {"cloaked by its app", S_OK, 0x1 /* DWM_CLOAKED_APP */, true},
+        {"cloaked by the shell (another virtual desktop)", S_OK, 0x2 /* DWM_CLOAKED_SHELL */, true},
+        {"cloaked with its owner", S_OK, 0x4 /* DWM_CLOAKED_INHERITED */, true},
+        {"the attribute refused", E_INVALIDARG, 0x2, false},
+        {"the question failed", E_FAIL, 0x1, false},
+    };
+    const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x12340));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Asked {
+            HWND window;
+            DWORD attribute;
+            DWORD size;
+        };
+        std::vector<Asked> asked;
+        toolkit::CloakedWindows cloaked(
+            [&](HWND hwnd, DWORD attribute, PVOID value, DWORD size) -> HRESULT {
+                asked.push_back({hwnd, attribute, size});
+                if (value && size >= sizeof(DWORD)) {
+                    *static_cast<DWORD*>(value) = c.written;
+                }
+                return c.result;
+            });
+        EXPECT_EQ(cloaked.IsCloaked(window), c.cloaked);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].window, window);
+        EXPECT_EQ(asked[0].attribute, kDwmwaCloaked);
+        EXPECT_EQ(asked[0].size, sizeof(DWORD));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, NewerFunctionsTest, testing::Values(ThisWindows(), Windows7()),

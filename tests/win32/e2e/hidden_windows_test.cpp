@@ -1,15 +1,18 @@
 // Nothing the toggle hides is out of reach, end to end against target programs: a hidden window
 // of a program with another window stays listed, in this run and the next; a dialog hidden with
 // its window comes back when its program shows that window itself; two presses while a program
-// with a modal dialog does not answer leave both on the screen; and dialogs come back in the
-// order they stood, the active one on top.
+// with a modal dialog does not answer leave both on the screen; dialogs come back in the order
+// they stood, the active one on top; and a form hidden through its title-list entry stays listed
+// once its title has left the list.
 #include "tests/win32/e2e/driver.h"
 #include "tests/win32/e2e/toggle_support.h"
 #include "tests/win32/support/target.h"
+#include "tests/win32/support/temp_directory.h"
 #include "tests/win32/support/windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -65,6 +68,29 @@ std::vector<ShowCounts> CountsOf(const std::vector<HWND>& windows) {
 }
 
 class HiddenWindowsTest : public ProgramTest {};
+
+// Runs of a copy of Project1.exe in a folder of the test's own, beside a Config.txt of the test's.
+class TitleListCopyTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        if (!CopyFileW(ProgramPath().c_str(), Exe().c_str(), FALSE)) {
+            FAIL() << "cannot copy Project1.exe";
+        }
+    }
+    std::wstring Exe() const { return folder_.File(L"Project1.exe"); }
+    void WriteTitleList(const std::string& bytes) const { folder_.Write(L"Config.txt", bytes); }
+
+    Program& StartCopy() {
+        program_.emplace(ProgramOptions{Exe()});
+        program_->WaitForMainWindow();
+        program_->WaitUntilIdle();
+        return *program_;
+    }
+
+  private:
+    // Removed after TearDown has ended the program.
+    TempDirectory folder_;
+};
 
 } // namespace
 
@@ -396,3 +422,59 @@ INSTANTIATE_TEST_SUITE_P(Presses, WorkedInFormTest, testing::Values(false, true)
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "HotKey" : "Button");
                          });
+
+// A form that the process walk passes over (an owned one) is named in Config.txt and hidden
+// through its own entry; then its line leaves the file. It carries the ticked mark and is
+// hidden: it is listed after "&Refresh" and in a new run, in the same format, and its entry
+// shows it.
+TEST_F(TitleListCopyTest, AFormHiddenThroughItsOwnEntryStaysListedOnceItsTitleLeavesTheFile) {
+    TargetProgram target({{L"Owner of a named form"}, Dialog(L"Named owned form", false)});
+    const HWND owner = target.Window(L"Owner of a named form");
+    const HWND form = target.Window(L"Named owned form");
+    ASSERT_EQ(GetWindow(form, GW_OWNER), owner) << "the fixture needs an owned form";
+    ASSERT_TRUE(Visible(owner) && Visible(form));
+    const std::wstring formText =
+        EntryText(TargetProgram::kExeName, L"Named owned form", target.ProcessId(), form);
+    // Listed, with the state image given, once only.
+    const auto expectListed = [&](const std::vector<TreeEntry>& entries, int stateImage) {
+        const auto count = std::count_if(entries.begin(), entries.end(), [&](const TreeEntry& e) {
+            return e.data == EntryData(form);
+        });
+        EXPECT_EQ(count, 1) << Describe(entries);
+        const std::optional<TreeEntry> entry = EntryOf(entries, form);
+        if (entry) {
+            EXPECT_EQ(entry->text, formText);
+            EXPECT_EQ(entry->stateImage, stateImage);
+        }
+        return entry.has_value();
+    };
+
+    WriteTitleList("Named owned form\r\n");
+    {
+        Program& firstRun = StartCopy();
+        ASSERT_TRUE(expectListed(firstRun.List().Entries(), 1)) << "the title list missed it";
+        TickWindows(firstRun.List(), {form});
+        firstRun.Click(kShowHide);
+        ASSERT_TRUE(WaitUntil([&] { return !Visible(form); }));
+        ASSERT_TRUE(HasHiddenMark(form));
+        ASSERT_TRUE(Visible(owner)) << "only the form was ticked";
+
+        WriteTitleList("No window has this title\r\n");
+        firstRun.Click(kRefresh);
+        EXPECT_TRUE(expectListed(firstRun.List().Entries(), 1))
+            << "the hidden form dropped out of the list after Refresh";
+        firstRun.End();
+        ASSERT_TRUE(firstRun.HasEnded());
+    }
+    ASSERT_FALSE(Visible(form));
+
+    Program& secondRun = StartCopy();
+    const std::vector<TreeEntry> listed = secondRun.List().Entries();
+    ASSERT_TRUE(expectListed(listed, 1)) << "the next run does not list the hidden form";
+    EXPECT_TRUE(EntryOf(listed, owner).has_value()) << Describe(listed);
+    TickWindows(secondRun.List(), {form});
+    secondRun.Click(kShowHide);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(form); }, kSettleMs)) << "the form stayed hidden";
+    EXPECT_FALSE(HasHiddenMark(form));
+    EXPECT_TRUE(Visible(owner));
+}
