@@ -4,7 +4,7 @@
 #include "toolkit/window_object.h"
 
 #include <optional>
-#include <string>
+#include <vector>
 
 namespace toolkit {
 
@@ -49,10 +49,11 @@ std::optional<DWORD> IntegrityLevelOf(HANDLE process, DWORD& error) {
 }
 
 // The full path of the process's executable, or empty. It needs no more than
-// PROCESS_QUERY_LIMITED_INFORMATION, the least a process can ask of another.
-std::wstring ImagePathOf(HANDLE process) {
+// PROCESS_QUERY_LIMITED_INFORMATION, the least a process can ask of another. A vector, not a
+// std::wstring: the wide string would link the whole of its library code into the exe.
+std::vector<wchar_t> ImagePathOf(HANDLE process) {
     // Paths longer than MAX_PATH exist; the longest a path can be is 32767 characters.
-    std::wstring path(32768, L'\0');
+    std::vector<wchar_t> path(32768);
     DWORD size = static_cast<DWORD>(path.size());
     if (!QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
         return {};
@@ -62,11 +63,11 @@ std::wstring ImagePathOf(HANDLE process) {
 }
 
 bool IsThisProgram(HANDLE process) {
-    const std::wstring own = ImagePathOf(GetCurrentProcess());
-    const std::wstring theirs = ImagePathOf(process);
+    const std::vector<wchar_t> own = ImagePathOf(GetCurrentProcess());
+    const std::vector<wchar_t> theirs = ImagePathOf(process);
     // File names compare as the file system does: by code point, letter case aside.
     return !own.empty() &&
-           CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), theirs.c_str(),
+           CompareStringOrdinal(own.data(), static_cast<int>(own.size()), theirs.data(),
                                 static_cast<int>(theirs.size()), TRUE) == CSTR_EQUAL;
 }
 
