@@ -94,7 +94,12 @@ void TForm1::Loaded() {
 }
 
 void TForm1::FormShow() {
-    // A start that did not show the window has filled the list already.
+    FillListOnce();
+}
+
+void TForm1::FillListOnce() {
+    // Whichever comes first, the window's first show or the scan posted at creation: a start that
+    // shows no window fills the list all the same.
     if (!FListScanned) {
         ScanProcessWindows();
     }
@@ -180,9 +185,7 @@ bool TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         return true;
     }
     if (message == kStartScanMessage) {
-        if (!FListScanned) {
-            ScanProcessWindows();
-        }
+        FillListOnce();
         result = 0;
         return true;
     }

@@ -45,6 +45,7 @@ class TForm1 : public toolkit::TForm {
     void WMHotKey(WPARAM wParam, LPARAM lParam);
     void WindowShownByItsProgram(desktop::WindowId window);
     void ScanProcessWindows();
+    void FillListOnce();
     std::u16string ExeDirectory() const;
 
     toolkit::CloakedWindows FCloakedWindows{toolkit::NewerFunctions::OfThisWindows()};
